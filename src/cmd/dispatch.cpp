@@ -1,0 +1,103 @@
+// The dispatcher: reads the host values, selects the command by its key, runs it on a
+// worker thread and waits for its completion or its time-out, whichever comes first.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "cmd/multi_cmd.h"
+#include "i18n/translate.h"
+#include "util/output.h"
+#include "util/process.h"
+
+namespace quillmar {
+namespace {
+
+constexpr util::Duration kDefaultTimeout = 55 * util::Second;
+
+bool isTestMode(const std::string& cliConnectionTypeString) {
+  return cliConnectionTypeString.find("FakeCliConnection") != std::string::npos;
+}
+
+void runCommandWorker(MultiCmd::CommandMethod funcToCall, MultiCmd* c, std::string cliConnectionTypeString,
+                      std::string commandKey) {
+  util::Error err = (c->*funcToCall)();
+  if (err) {
+    c->ui->Say(*err);
+    if (!isTestMode(cliConnectionTypeString)) util::ExitProcess(1);
+    c->debug(terminal::FormatValues("Type of CliConnectipon = %s, assuming in test mode\n", {cliConnectionTypeString}));
+  }
+  c->completionChannel->send(T("\nCompleted command {{.Command}}", {{"Command", buildFullCommand(commandKey)}}));
+}
+
+}  // namespace
+
+std::map<std::string, MultiCmd::CommandMethod> MultiCmd::dispatchTable() {
+  return {
+      {"service-info", &MultiCmd::info},   {"create", &MultiCmd::begin},
+      {"advance", &MultiCmd::step},        {"rollback", &MultiCmd::rollback},
+      {"list", &MultiCmd::list},           {"show", &MultiCmd::show},
+      {"pause", &MultiCmd::pause},         {"resume", &MultiCmd::resume},
+      {"check-phase", &MultiCmd::check_phase}, {"check-status", &MultiCmd::check_status},
+      {"delete", &MultiCmd::delete_},
+  };
+}
+
+void sendDefaultTimeout(bool timeoutSet, MultiCmd& c) {
+  if (timeoutSet) return;
+  c.timeout = kDefaultTimeout;
+  c.timeoutChannel->send(c.timeout);
+}
+
+void MultiCmd::Run(plugin::CliConnection& cliConnection, const std::vector<std::string>& arguments) {
+  completionChannel = std::make_shared<util::Channel<std::string>>();
+  timeoutChannel = std::make_shared<util::Channel<util::Duration>>();
+  if (ui == nullptr) ui = &defaultUi_;
+  cli = &cliConnection;
+
+  util::Result<std::string> endpoint = cliConnection.ApiEndpoint();
+  apiEndpoint = endpoint.value;
+  if (endpoint.err && endpoint.err->find("can't find method CliRpcCmd.ApiEndpoint") != std::string::npos) {
+    ui->Say(FailureColor("cf version 6.11.2 or higher required for quillmar plugin."));
+    util::ExitProcess(1);
+  }
+  util::Result<std::string> token = cliConnection.AccessToken();
+  accessToken = token.value;
+  if (token.err) {
+    ui->Say(FailureColor(myT("{{.Err}}\n", {{"Err", *token.err}})));
+    util::ExitProcess(1);
+  }
+  userName = cliConnection.Username().value;
+  orgName = cliConnection.GetCurrentOrg().value.Name;
+  args = arguments;
+
+  const auto table = dispatchTable();
+  const std::string typedName = args.empty() ? std::string() : args.front();
+  if (typedName == "CLI-MESSAGE-UNINSTALL") return;
+
+  const std::string commandKey = getTrimmedCommand(typedName);
+  auto found = table.find(commandKey);
+  if (found == table.end()) {
+    util::WriteStdout(T("Unexpected subcommand {{.Command}}, try --help to see subcommands",
+                        {{"Command", commandKey}}) +
+                      "\n");
+    util::ExitProcess(1);
+  }
+  const std::string cliConnectionTypeString = cliConnection.TypeName();
+
+  std::thread(runCommandWorker, found->second, this, cliConnectionTypeString, commandKey).detach();
+
+  const util::Duration timeoutDuration = timeoutChannel->receive();
+  // Beyond a century the timer can never fire in practice; keep the clock arithmetic in range.
+  const util::Duration timerLength = std::min<util::Duration>(timeoutDuration, 100LL * 365 * 24 * util::Hour);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(timerLength);
+  if (std::optional<std::string> completion = completionChannel->receiveUntil(deadline)) {
+    debug(*completion);
+    return;
+  }
+  ui->Say(T("Error issuing {{.Command}} command, timeout of {{.Time}} reached\n",
+            {{"Command", commandKey}, {"Time", util::FormatDuration(timeoutDuration)}}));
+  if (isTestMode(cliConnectionTypeString)) return;
+  util::ExitProcess(1);
+}
+
+}  // namespace quillmar

@@ -1,0 +1,17 @@
+// The three writers through which the whole plug-in writes its trace.
+#include "cmd/multi_cmd.h"
+#include "host/trace.h"
+
+namespace quillmar {
+
+void MultiCmd::debug(std::string_view data, const util::Error& err) {
+  std::string entry = err ? *err : std::string(data);
+  entry += "\n\n";
+  trace::Printf(entry);
+}
+
+void MultiCmd::debugBytes(std::string_view data, const util::Error& err) { debug(data, err); }
+
+void MultiCmd::traceLoggerPrintf(std::string_view message) { trace::Printf(message); }
+
+}  // namespace quillmar

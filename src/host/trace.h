@@ -1,0 +1,19 @@
+#pragma once
+// The host's process-wide trace logger. It discards everything until NewLogger
+// installs a destination: "" or "false" discards, "true" writes to standard output,
+// anything else is a file path appended to (directories 0777, file 0666).
+#include <string>
+#include <string_view>
+
+namespace trace {
+
+// Installs the destination for `value` and returns nothing: writers look it up per entry.
+void NewLogger(const std::string& value);
+
+// Writes the entry as one piece, adding "\n" when it is not empty and lacks one.
+void Printf(std::string_view entry);
+
+// Back to the discarding logger (tests).
+void ResetForTesting();
+
+}  // namespace trace

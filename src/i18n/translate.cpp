@@ -1,0 +1,111 @@
+#include "i18n/translate.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace quillmar {
+namespace {
+
+bool isPlaceholderNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string fill(std::string_view text, const TemplateData* data) {
+  std::string out;
+  out.reserve(text.size() + 32);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t open = text.find("{{.", i);
+    if (open == std::string_view::npos) break;
+    std::size_t nameStart = open + 3;
+    std::size_t nameEnd = nameStart;
+    while (nameEnd < text.size() && isPlaceholderNameChar(text[nameEnd])) ++nameEnd;
+    if (nameEnd == nameStart || text.substr(nameEnd, 2) != "}}") {
+      out.append(text.substr(i, nameStart - i));
+      i = nameStart;
+      continue;
+    }
+    out.append(text.substr(i, open - i));
+    std::string name(text.substr(nameStart, nameEnd - nameStart));
+    const std::string* value = nullptr;
+    if (data != nullptr) {
+      auto found = data->find(name);
+      if (found != data->end()) value = &found->second;
+    }
+    out += value != nullptr ? *value : std::string("<no value>");
+    i = nameEnd + 2;
+  }
+  out.append(text.substr(i));
+  return out;
+}
+
+using Catalogue = std::unordered_map<std::string, std::string>;
+
+std::mutex gRegistryMutex;
+std::unordered_map<std::string, std::shared_ptr<Catalogue>>& registry() {
+  static std::unordered_map<std::string, std::shared_ptr<Catalogue>> languages;
+  return languages;
+}
+
+std::mutex gTranslateMutex;
+TranslateFunc& currentTranslate() {
+  static TranslateFunc translate = i18n::TranslateFuncFor("en_US");
+  return translate;
+}
+
+TranslateFunc translateFunc() {
+  std::lock_guard<std::mutex> lock(gTranslateMutex);
+  return currentTranslate();
+}
+
+}  // namespace
+
+std::string myT(std::string_view text, const TemplateData& data) { return fill(text, &data); }
+
+std::string T(std::string_view id) { return translateFunc()(id, nullptr); }
+std::string T(std::string_view id, const TemplateData& data) { return translateFunc()(id, &data); }
+
+void SetTranslateFunc(TranslateFunc translate) {
+  std::lock_guard<std::mutex> lock(gTranslateMutex);
+  currentTranslate() = std::move(translate);
+}
+
+namespace i18n {
+
+void RegisterEntries(const std::string& language, const std::vector<CatalogueEntry>& entries) {
+  std::lock_guard<std::mutex> lock(gRegistryMutex);
+  auto& slot = registry()[language];
+  // Copy on write: translate functions already handed out keep a consistent table.
+  auto merged = slot ? std::make_shared<Catalogue>(*slot) : std::make_shared<Catalogue>();
+  for (const CatalogueEntry& entry : entries) {
+    auto found = merged->find(entry.id);
+    if (found == merged->end() || !entry.translation.empty()) (*merged)[entry.id] = entry.translation;
+  }
+  slot = std::move(merged);
+}
+
+TranslateFunc TranslateFuncFor(const std::string& language) {
+  return [language](std::string_view id, const TemplateData* data) {
+    std::shared_ptr<Catalogue> catalogue;
+    {
+      std::lock_guard<std::mutex> lock(gRegistryMutex);
+      auto found = registry().find(language);
+      if (found != registry().end()) catalogue = found->second;
+    }
+    std::string_view text = id;
+    if (catalogue) {
+      auto entry = catalogue->find(std::string(id));
+      if (entry != catalogue->end() && !entry->second.empty()) text = entry->second;
+    }
+    if (text.find("{{") == std::string_view::npos) return std::string(text);
+    return fill(text, data);
+  };
+}
+
+void ResetRegistryForTesting() {
+  std::lock_guard<std::mutex> lock(gRegistryMutex);
+  registry().clear();
+}
+
+}  // namespace i18n
+}  // namespace quillmar

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, from Debian's packages (root, fresh machine).
+set -euo pipefail
+packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev zlib1g-dev rapidjson-dev
+          libcurl4-openssl-dev golang-go python3 openssl ca-certificates)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
