@@ -1,0 +1,30 @@
+#pragma once
+// The host client's configuration file, config.json: the targeted space and the locale.
+#include <string>
+
+#include "util/result.h"
+
+namespace util {
+
+struct CFConfigJsonSpaceFields {
+  std::string Guid;
+  std::string Name;
+};
+
+struct CFConfigJsonOrganizationFields {
+  std::string Guid;
+  std::string Name;
+};
+
+struct CFConfigJson {
+  std::string AccessToken;
+  CFConfigJsonSpaceFields SpaceFields;
+  CFConfigJsonOrganizationFields OrganizationFields;
+  std::string Locale;
+};
+
+// Reads $CF_HOME/config.json, else $HOME/.cf/config.json, else the OS user's home.
+// Errors: "Error getting cf config: ..." nesting the reasons.
+Result<CFConfigJson> GetCFConfigJson();
+
+}  // namespace util
