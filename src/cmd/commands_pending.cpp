@@ -15,7 +15,5 @@ util::Error MultiCmd::show() { return notAvailable("show"); }
 util::Error MultiCmd::pause() { return notAvailable("pause"); }
 util::Error MultiCmd::resume() { return notAvailable("resume"); }
 util::Error MultiCmd::delete_() { return notAvailable("delete"); }
-util::Error MultiCmd::check_phase() { return notAvailable("check-phase"); }
-util::Error MultiCmd::check_status() { return notAvailable("check-status"); }
 
 }  // namespace quillmar
