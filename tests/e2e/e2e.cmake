@@ -22,7 +22,7 @@ add_custom_command(
   DEPENDS ${CFHOST_SOURCES} ${QUILLMAR_E2E_DIR}/cfhost/go.mod
   COMMENT "Building the Go test host"
   VERBATIM)
-add_custom_target(cfhost ALL DEPENDS ${CFHOST_BIN})
+add_custom_target(go_test_host ALL DEPENDS ${CFHOST_BIN})
 
 # A second, minimal plug-in that prints what the host connection answers, so the
 # host layer is checked against the Go host independently of the commands.
