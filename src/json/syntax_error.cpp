@@ -1,5 +1,7 @@
 #include "json/syntax_error.h"
 
+#include "util/quote.h"
+
 namespace json {
 namespace {
 
@@ -28,17 +30,12 @@ std::string badEscape(std::string_view body, std::size_t offset) {
 }  // namespace
 
 std::string QuoteByte(unsigned char c) {
-  switch (c) {
-    case '\'': return "'\\''";
-    case '\\': return "'\\\\'";
-    case '\n': return "'\\n'";
-    case '\r': return "'\\r'";
-    case '\t': return "'\\t'";
-    default: break;
-  }
-  if (c >= 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
-  static constexpr char kHex[] = "0123456789abcdef";
-  return std::string("'\\x") + kHex[c >> 4] + kHex[c & 0xF] + "'";
+  // In single quotes, where a double quotation mark needs no escape and a single one does.
+  if (c == '\'') return "'\\''";
+  if (c == '"') return "'\"'";
+  const char byte = static_cast<char>(c);
+  const std::string quoted = util::QuoteText(std::string_view(&byte, 1));
+  return "'" + quoted.substr(1, quoted.size() - 2) + "'";
 }
 
 std::string TrailingNulErrorText() { return "invalid character " + QuoteByte(0) + " after top-level value"; }
