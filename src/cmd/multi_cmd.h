@@ -143,11 +143,15 @@ class MultiCmd : public plugin::Plugin {
   std::string orgName;
   std::string userName;
 
-  // Storage behind the three references above; owned by the command's flag handling.
+  // Storage behind the three references above and the common flags' variables, which
+  // the command's flag set keeps pointers to; owned by the command's flag handling.
   struct FlagStorage {
     std::string serviceEndpoint;
     std::string spaceGuid;
     std::string spaceName;
+    bool verbose = false;
+    util::Duration timeout = 0;
+    bool printDefaults = false;
   };
   std::shared_ptr<FlagStorage> flagStorage;
 
