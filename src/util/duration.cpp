@@ -32,9 +32,9 @@ bool leadingInt(std::string_view& s, std::int64_t& x) {
   x = 0;
   std::size_t i = 0;
   for (; i < s.size() && isDigit(s[i]); ++i) {
-    if (x > kMaxInt64 / 10) return false;
-    x = x * 10 + (s[i] - '0');
-    if (x < 0) return false;
+    const int digit = s[i] - '0';
+    if (x > (kMaxInt64 - digit) / 10) return false;
+    x = x * 10 + digit;
   }
   s.remove_prefix(i);
   return true;
@@ -48,16 +48,12 @@ void leadingFraction(std::string_view& s, std::int64_t& x, double& scale) {
   std::size_t i = 0;
   for (; i < s.size() && isDigit(s[i]); ++i) {
     if (overflow) continue;
-    if (x > kMaxInt64 / 10) {
+    const int digit = s[i] - '0';
+    if (x > (kMaxInt64 - digit) / 10) {
       overflow = true;
       continue;
     }
-    std::int64_t y = x * 10 + (s[i] - '0');
-    if (y < 0) {
-      overflow = true;
-      continue;
-    }
-    x = y;
+    x = x * 10 + digit;
     scale *= 10;
   }
   s.remove_prefix(i);
@@ -123,8 +119,10 @@ Result<Duration> ParseDuration(std::string_view text) {
     if (v > kMaxInt64 / unit) return invalid();
     v *= unit;
     if (f > 0) {
-      v += static_cast<std::int64_t>(static_cast<double>(f) * (static_cast<double>(unit) / scale));
-      if (v < 0) return invalid();
+      // At most one unit (3.6e12 ns for hours), so the product fits; the sum may not.
+      const auto fraction = static_cast<std::int64_t>(static_cast<double>(f) * (static_cast<double>(unit) / scale));
+      if (v > kMaxInt64 - fraction) return invalid();
+      v += fraction;
     }
     if (d > kMaxInt64 - v) return invalid();
     d += v;
