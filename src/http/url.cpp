@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
+#include "util/url_ref.h"
+
 namespace http {
 namespace {
 
 bool isAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isHex(unsigned char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Bytes that stand in a path or query as they are; every other byte is %-escaped.
 bool keepsInPathOrQuery(unsigned char c) {
@@ -24,45 +25,14 @@ bool keepsInPathOrQuery(unsigned char c) {
 }
 
 std::string parseError(std::string_view text, const std::string& reason) {
-  return "parse \"" + std::string(text) + "\": " + reason;
+  return "parse " + std::string(text) + ": " + reason;
 }
 
-// The escape starting at text[i] ("%" and what follows, at most three bytes).
-std::string escapeAt(std::string_view text, std::size_t i) {
-  return std::string(text.substr(i, 3));
-}
+// `part` in wire form: every byte that may not stand in a path or query %-escaped.
+std::string wireForm(std::string_view part) { return PercentEncode(part, keepsInPathOrQuery); }
 
-bool validEscapeAt(std::string_view text, std::size_t i) {
-  return i + 2 < text.size() && isHex(static_cast<unsigned char>(text[i + 1])) &&
-         isHex(static_cast<unsigned char>(text[i + 2]));
-}
-
-// `part` in wire form. A "%" must start a valid escape when `strictEscapes` is set.
-util::Result<std::string> wireForm(std::string_view part, bool strictEscapes) {
-  std::string out;
-  for (std::size_t i = 0; i < part.size(); ++i) {
-    const auto c = static_cast<unsigned char>(part[i]);
-    if (c == '%' && strictEscapes && !validEscapeAt(part, i)) {
-      return util::Result<std::string>::failure("invalid URL escape \"" + escapeAt(part, i) + "\"");
-    }
-    if (keepsInPathOrQuery(c)) {
-      out += static_cast<char>(c);
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
-  }
-  return {out, std::nullopt};
-}
-
-util::Error checkHost(std::string_view host) {
-  for (std::size_t i = 0; i < host.size(); ++i) {
-    const auto c = static_cast<unsigned char>(host[i]);
-    if (c == '%') {
-      if (!validEscapeAt(host, i)) return "invalid URL escape \"" + escapeAt(host, i) + "\"";
-      continue;
-    }
+util::Error checkHostName(std::string_view host) {
+  for (unsigned char c : host) {
     if (c == ' ' || c == '<' || c == '>' || c == '"' || c == '{' || c == '}' || c == '|' || c == '\\' ||
         c == '^' || c == '`') {
       return "invalid character \"" + std::string(1, static_cast<char>(c)) + "\" in host name";
@@ -71,22 +41,17 @@ util::Error checkHost(std::string_view host) {
   return std::nullopt;
 }
 
-util::Error parseAuthority(std::string_view authority, Url& url) {
-  std::string_view hostport = authority;
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
-    url.userinfo = std::string(authority.substr(0, at));
-    hostport = authority.substr(at + 1);
-  }
+// Splits "host[:port]" (an IPv6 address in brackets) and checks the port's digits.
+util::Error splitHostPort(std::string_view hostport, Url& url) {
   std::string_view portPart;
   if (!hostport.empty() && hostport.front() == '[') {
     const auto close = hostport.find(']');
     if (close == std::string_view::npos) return std::string("missing ']' in host");
     url.host = std::string(hostport.substr(0, close + 1));
-    const auto after = hostport.substr(close + 1);
-    if (!after.empty() && after.front() != ':') {
-      return "invalid port \"" + std::string(after) + "\" after host";
+    portPart = hostport.substr(close + 1);
+    if (!portPart.empty() && portPart.front() != ':') {
+      return "invalid port \"" + std::string(portPart) + "\" after host";
     }
-    portPart = after;
   } else {
     const auto colon = hostport.rfind(':');
     url.host = std::string(hostport.substr(0, colon));
@@ -98,7 +63,7 @@ util::Error parseAuthority(std::string_view authority, Url& url) {
     }
     url.port = std::string(portPart.substr(1));
   }
-  return checkHost(url.host);
+  return checkHostName(url.host);
 }
 
 // RFC 3986 section 5.2.4.
@@ -131,6 +96,20 @@ std::string removeDotSegments(std::string_view path) {
 
 }  // namespace
 
+std::string PercentEncode(std::string_view text, bool (*keep)(unsigned char)) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (keep(c)) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
 std::string Url::hostPort() const { return port.empty() ? host : host + ":" + port; }
 
 std::string Url::requestTarget() const {
@@ -161,40 +140,18 @@ util::Result<Url> ParseUrl(std::string_view text) {
       return util::Result<Url>::failure(parseError(text, "invalid control character in URL"));
     }
   }
+  auto ref = util::ParseUrlReference(text);
+  if (ref.err) return util::Result<Url>::failure(*ref.err);
   Url url;
-  std::string_view rest = text;
-  if (const auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
-  const auto stop = rest.find_first_of(":/?");
-  if (stop != std::string_view::npos && rest[stop] == ':') {
-    if (stop == 0) return util::Result<Url>::failure(parseError(text, "missing protocol scheme"));
-    const auto candidate = rest.substr(0, stop);
-    bool valid = isAlpha(static_cast<unsigned char>(candidate[0]));
-    for (unsigned char c : candidate) {
-      valid = valid && (isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.');
-    }
-    if (valid) {
-      for (char c : candidate) url.scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-      rest = rest.substr(stop + 1);
-    } else if (candidate.find_first_of("/?") == std::string_view::npos) {
-      return util::Result<Url>::failure(parseError(text, "first path segment in URL cannot contain colon"));
-    }
-  }
-  if (rest.rfind("//", 0) == 0) {
-    url.hasAuthority = true;
-    const auto end = rest.find_first_of("/?", 2);
-    const auto authority = rest.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
-    if (auto err = parseAuthority(authority, url)) return util::Result<Url>::failure(parseError(text, *err));
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
-  }
-  std::string_view pathPart = rest;
-  if (const auto q = rest.find('?'); q != std::string_view::npos) {
-    url.hasQuery = true;
-    pathPart = rest.substr(0, q);
-    url.rawQuery = wireForm(rest.substr(q + 1), false).value;
-  }
-  auto path = wireForm(pathPart, true);
-  if (path.err) return util::Result<Url>::failure(parseError(text, *path.err));
-  url.path = path.value;
+  url.scheme = ref.value.scheme;
+  // The same rule as the reader's: "//" starts an authority, except "///" without a scheme.
+  const std::string_view afterScheme = url.scheme.empty() ? text : text.substr(url.scheme.size() + 1);
+  url.hasAuthority = afterScheme.substr(0, 2) == "//" && (!url.scheme.empty() || afterScheme.substr(0, 3) != "///");
+  url.userinfo = ref.value.user;
+  if (auto err = splitHostPort(ref.value.host, url)) return util::Result<Url>::failure(parseError(text, *err));
+  url.path = wireForm(ref.value.opaque.empty() ? ref.value.path : ref.value.opaque);
+  url.hasQuery = !ref.value.rawQuery.empty();
+  url.rawQuery = wireForm(ref.value.rawQuery);
   return {url, std::nullopt};
 }
 

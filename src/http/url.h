@@ -29,8 +29,13 @@ struct Url {
 };
 
 // Parses a URL or a relative reference. Fails on control characters, a malformed
-// %-escape, or a port that is not a number; the error reads `parse "<text>": <reason>`.
+// %-escape, a "%" or blank in the host, or a port that is not a number; the error
+// reads "parse <text>: <reason>".
 util::Result<Url> ParseUrl(std::string_view text);
+
+// `text` with every byte for which `keep` is false written as "%" and two upper-case
+// hexadecimal digits.
+std::string PercentEncode(std::string_view text, bool (*keep)(unsigned char));
 
 // Resolves `reference` (a Location value) against `base` as browsers do.
 util::Result<Url> ResolveReference(const Url& base, std::string_view reference);

@@ -43,12 +43,13 @@ TEST(ParseUrl, RefusesWhatCannotBeARequestUrl) {
     const char* error;
   };
   const Case cases[] = {
-      {"http://h/a\nb", "parse \"http://h/a\nb\": invalid control character in URL"},
-      {"http://h/%zz", "parse \"http://h/%zz\": invalid URL escape \"%zz\""},
-      {"http://h/a%2", "parse \"http://h/a%2\": invalid URL escape \"%2\""},
-      {"http://h:80a/", "parse \"http://h:80a/\": invalid port \":80a\" after host"},
-      {"http://a b/", "parse \"http://a b/\": invalid character \" \" in host name"},
-      {"://h/", "parse \"://h/\": missing protocol scheme"},
+      {"http://h/a\nb", "parse http://h/a\nb: invalid control character in URL"},
+      {"http://h/%zz", "parse http://h/%zz: invalid URL escape \"%zz\""},
+      {"http://h/a%2", "parse http://h/a%2: invalid URL escape \"%2\""},
+      {"http://h%41/", "parse http://h%41/: hexadecimal escape in host"},
+      {"http://h:80a/", "parse http://h:80a/: invalid port \":80a\" after host"},
+      {"http://a b/", "parse http://a b/: invalid character \" \" in host name"},
+      {"://h/", "parse ://h/: missing protocol scheme"},
   };
   for (const Case& c : cases) {
     auto got = ParseUrl(c.text);
