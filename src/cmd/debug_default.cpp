@@ -2,14 +2,14 @@
 #include <cstdlib>
 
 #include "cmd/startup_hooks.h"
+#include "flags/flag_set.h"
 
 namespace quillmar {
 
 bool GetDefaultDebugValue(const std::string& traceEnvVarName) {
   const char* value = std::getenv(traceEnvVarName.c_str());
-  if (value == nullptr) return false;
-  const std::string text(value);
-  return text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" || text == "True";
+  // Anything but a boolean word (a trace file's path, say) leaves the flag off by default.
+  return value != nullptr && flags::ParseBool(value).value_or(false);
 }
 
 }  // namespace quillmar

@@ -70,7 +70,7 @@ void MultiCmd::Run(plugin::CliConnection& cliConnection, const std::vector<std::
   orgName = cliConnection.GetCurrentOrg().value.Name;
   args = arguments;
 
-  const auto table = dispatchTable();
+  const auto table = dispatchTableForTesting.empty() ? dispatchTable() : dispatchTableForTesting;
   const std::string typedName = args.empty() ? std::string() : args.front();
   if (typedName == "CLI-MESSAGE-UNINSTALL") return;
 

@@ -124,6 +124,8 @@ class MultiCmd : public plugin::Plugin {
 
   // The dispatch table: command key -> method.
   static std::map<std::string, CommandMethod> dispatchTable();
+  // When not empty, Run dispatches through this table instead (tests).
+  std::map<std::string, CommandMethod> dispatchTableForTesting;
 
   // Fields (see the dispatcher and the common flag handling for who writes them).
   terminal::UI* ui = nullptr;

@@ -1,16 +1,53 @@
-// Placeholder for the service endpoint rules.
+// The service endpoint's default: the overriding environment variable when set (after a
+// check of its scheme), otherwise an address derived from the host's API endpoint.
+#include <cstdlib>
+
+#include "build_info.h"
 #include "cmd/multi_cmd.h"
+#include "i18n/translate.h"
+#include "util/url_ref.h"
 
 namespace quillmar {
+namespace {
+
+constexpr const char* kPluginName = "quillmar";
+
+std::string upperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string getCfEnvVarName(std::string_view partialName) {
-  return "CF_QUILLMAR_" + std::string(partialName);
+  std::string pluginPart = kPluginName;
+  for (char& c : pluginPart) {
+    if (c == '-') c = '_';
+  }
+  return "CF_" + upperAscii(pluginPart) + "_" + upperAscii(std::string(partialName));
 }
 
 std::string MultiCmd::ServiceEndpointEnvVarName() { return "CF_QUILLMAR_ENDPOINT"; }
 
-util::Result<std::string> MultiCmd::getCalculatedServiceEndpoint(const std::string&, const std::string&) {
-  return util::Result<std::string>::failure("service endpoint is not available yet");
+util::Result<std::string> MultiCmd::getCalculatedServiceEndpoint(const std::string& endpointEnvVarName,
+                                                                 const std::string& hostApiEndpoint) {
+  // Read at every call: the variable may change between runs of the same binary in tests.
+  const char* fromEnvironment = std::getenv(endpointEnvVarName.c_str());
+  const std::string endpointFromEnv = fromEnvironment != nullptr ? fromEnvironment : "";
+  if (!endpointFromEnv.empty()) {
+    util::Result<util::UrlReference> parsed = util::ParseUrlReference(endpointFromEnv);
+    if (parsed.err) return util::Result<std::string>::failure(*parsed.err);
+    if (parsed.value.scheme == "http" || parsed.value.scheme == "https") return {endpointFromEnv, std::nullopt};
+    return util::Result<std::string>::failure(T("Invalid URL: {{.Url}}", {{"Url", endpointFromEnv}}));
+  }
+  if (hostApiEndpoint.empty()) return util::Result<std::string>::failure("You must log in to Cirrowen.");
+  // Only what precedes the first dot (scheme and first host label) is replaced; the
+  // later labels, the port and any path carry over unchecked.
+  const std::size_t dot = hostApiEndpoint.find('.');
+  const std::string rest = dot == std::string::npos ? hostApiEndpoint : hostApiEndpoint.substr(dot + 1);
+  return {"https://" + std::string(buildinfo::kServiceHostLabel) + "." + rest, std::nullopt};
 }
 
 }  // namespace quillmar

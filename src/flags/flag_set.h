@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/duration.h"
@@ -16,6 +17,9 @@
 namespace flags {
 
 enum class Kind { Bool, Text, Duration };
+
+// The twelve boolean words: 1 t T TRUE true True, 0 f F FALSE false False; empty otherwise.
+std::optional<bool> ParseBool(std::string_view text);
 
 // What is known of one defined flag, its value as text after parsing.
 struct FlagInfo {
@@ -35,12 +39,15 @@ class FlagSet {
 
   const std::string& Name() const;
 
+  // Binds a flag to `target` and sets it to `value`; the default text is fixed now.
+  // Defining a name twice is a programming error that ends the process.
   void BoolVar(bool* target, const std::string& name, bool value, const std::string& usage);
   void StringVar(std::string* target, const std::string& name, const std::string& value, const std::string& usage);
   void DurationVar(util::Duration* target, const std::string& name, util::Duration value, const std::string& usage);
 
   // Parses `arguments` (the words after the positional arguments). The error text is
-  // e.g. "flag provided but not defined: -x" or "flag: help requested".
+  // e.g. "flag provided but not defined: -x" or "flag: help requested". Parsing stops
+  // at "--" (consumed), "-", an empty word or a word without a leading "-".
   util::Error Parse(const std::vector<std::string>& arguments);
   // Words left after parsing stopped.
   const std::vector<std::string>& Args() const;

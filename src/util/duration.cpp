@@ -123,8 +123,10 @@ Result<Duration> ParseDuration(std::string_view text) {
     if (v > kMaxInt64 / unit) return invalid();
     v *= unit;
     if (f > 0) {
-      v += static_cast<std::int64_t>(static_cast<double>(f) * (static_cast<double>(unit) / scale));
-      if (v < 0) return invalid();
+      // At most one unit (3.6e12 ns for hours), so the product fits; the sum may not.
+      const auto fraction = static_cast<std::int64_t>(static_cast<double>(f) * (static_cast<double>(unit) / scale));
+      if (v > kMaxInt64 - fraction) return invalid();
+      v += fraction;
     }
     if (d > kMaxInt64 - v) return invalid();
     d += v;

@@ -28,6 +28,14 @@ TEST(ParseDuration, AcceptsTheUnitSyntax) {
       {"1.s", Second},
       {"1s1s", 2 * Second},
       {"2562047h47m16.854775807s", 9223372036854775807LL},
+      {"9223372036854775807ns", 9223372036854775807LL},
+      {"-9223372036854775807ns", -9223372036854775807LL},
+      {"1h1m1s1ms1us1ns", Hour + Minute + Second + Millisecond + Microsecond + 1},
+      {"0.000000001s", 1},
+      {"0.0000000009s", 0},  // fractions below a nanosecond are dropped
+      {"1.0000000000000000000001h", Hour},  // long fractions only stop gaining precision
+      {"0h0m0s", 0},
+      {"-1.5m", -90 * Second},
   };
   for (const Case& c : cases) {
     Result<Duration> got = ParseDuration(c.text);
@@ -51,6 +59,20 @@ TEST(ParseDuration, RefusesWithTheConventionalTexts) {
       {"-", "time: invalid duration -"},
       {"9999999999999999999s", "time: invalid duration 9999999999999999999s"},
       {"2562048h", "time: invalid duration 2562048h"},
+      {"2562047.99h", "time: invalid duration 2562047.99h"},  // the fraction overflows
+      {"9223372036854775807ns1ns", "time: invalid duration 9223372036854775807ns1ns"},
+      {"9223372036854775808ns", "time: invalid duration 9223372036854775808ns"},
+      {"-9223372036854775808ns", "time: invalid duration -9223372036854775808ns"},
+      {"+", "time: invalid duration +"},
+      {"00", "time: missing unit in duration 00"},
+      {".5", "time: missing unit in duration .5"},
+      {"1.5.5s", "time: missing unit in duration 1.5.5s"},
+      {"1s.", "time: invalid duration 1s."},
+      {"s", "time: invalid duration s"},
+      {"1e3s", "time: unknown unit e in duration 1e3s"},
+      {"1sm", "time: unknown unit sm in duration 1sm"},
+      {"1S", "time: unknown unit S in duration 1S"},
+      {"1\xC2s", "time: unknown unit \xC2s in duration 1\xC2s"},
   };
   for (const Case& c : cases) {
     Result<Duration> got = ParseDuration(c.text);
@@ -75,6 +97,13 @@ TEST(FormatDuration, WritesHoursMinutesSecondsAndSmallUnits) {
       {1500 * Microsecond, "1.5ms"},
       {500 * Microsecond, "500\xC2\xB5s"},
       {7, "7ns"},
+      {-1, "-1ns"},
+      {1001, "1.001\xC2\xB5s"},
+      {Millisecond, "1ms"},
+      {Second + 1, "1.000000001s"},
+      {59 * Minute + 59 * Second, "59m59s"},
+      {100 * Hour, "100h0m0s"},
+      {9223372036854775807LL, "2562047h47m16.854775807s"},
       {-90 * Second, "-1m30s"},
       {-9223372036854775807LL - 1, "-2562047h47m16.854775808s"},
   };

@@ -1,0 +1,3 @@
+module quillmar/tests/e2e/cfhost
+
+go 1.19

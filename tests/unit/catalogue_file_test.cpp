@@ -1,0 +1,86 @@
+// Reading catalogue files: what is accepted, what fails, and how entries register.
+#include "i18n/catalogue_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "i18n/translate.h"
+
+namespace quillmar::i18n {
+namespace {
+
+TEST(ParseCatalogue, RejectsMalformedFilesWithAReason) {
+  struct Case {
+    std::string json;
+    std::string wantEnd;
+  };
+  const Case cases[] = {
+      {"", "invalid JSON at byte 0: The document is empty."},
+      {R"([{"id": "a"} {"id": "b"}])", "invalid JSON at byte 13: Missing a comma or ']' after an array element."},
+      {R"([] [])", "invalid JSON at byte 3: The document root must not be followed by other values."},
+      {"[{\"id\": \"\xff\"}]", "invalid JSON at byte 9: Invalid encoding in string."},
+      {R"({"id": "a"})", "the top-level value is not an array"},
+      {R"(["a"])", "entry 1 is not an object"},
+      {R"([{"id": "a"}, {"translation": "b"}])", "entry 2 has no text \"id\""},
+      {R"([{"id": 7, "translation": "b"}])", "entry 1 has no text \"id\""},
+      {R"([{"id": "a", "translation": {"one": "b"}}])", "entry 1: \"translation\" is not a text"},
+      {R"([{"id": "x {{.A}}", "translation": "y {{.A}"}])",
+       R"(entry 1: the translation of "x {{.A}}" is not a well-formed template: "{{" at byte 2 does not open a {{.Name}} placeholder)"},
+      {R"([{"id": "x", "translation": "{{ .A }}"}])", "byte 0 does not open a {{.Name}} placeholder"},
+      {R"([{"id": "x", "translation": "{{A}}"}])", "byte 0 does not open a {{.Name}} placeholder"},
+      {R"([{"id": "x", "translation": "{{.}}"}])", "byte 0 does not open a {{.Name}} placeholder"},
+      {R"([{"id": "x", "translation": "{{.1A}}"}])", "byte 0 does not open a {{.Name}} placeholder"},
+      {R"([{"id": "x", "translation": "ok {{.A}} {{"}])", "byte 10 does not open a {{.Name}} placeholder"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = c.json;
+    auto entries = ParseCatalogue(bytes, "xx.json");
+    ASSERT_FALSE(entries.ok()) << c.json;
+    EXPECT_TRUE(entries.err->starts_with("catalogue xx.json: ")) << *entries.err;
+    EXPECT_TRUE(entries.err->ends_with(c.wantEnd)) << c.json << "\n got: " << *entries.err;
+  }
+}
+
+TEST(ParseCatalogue, ReadsEntriesInOrderIgnoringOtherMembers) {
+  std::string bytes = R"([
+    {"id": "a\n{{.X}}", "translation": "A\n{{.X}} }} {{.Y_2}}", "modified": false},
+    {"id": "b", "id_error": "ignored", "translation_error": 3},
+    {"id": "c", "translation": "plain"},
+    {"id": "a\n{{.X}}", "translation": "A again"}
+  ])";
+  auto entries = ParseCatalogue(bytes, "xx.json");
+  ASSERT_TRUE(entries.ok()) << *entries.err;
+  ASSERT_EQ(entries.value.size(), 4u);
+  EXPECT_EQ(entries.value[0].id, "a\n{{.X}}");
+  EXPECT_EQ(entries.value[0].translation, "A\n{{.X}} }} {{.Y_2}}");
+  EXPECT_EQ(entries.value[1].id, "b");
+  EXPECT_EQ(entries.value[1].translation, "");
+  EXPECT_EQ(entries.value[2].translation, "plain");
+  EXPECT_EQ(entries.value[3].translation, "A again");
+}
+
+TEST(LoadCatalogueFile, RegistersUnderTheFileNamesLanguageLaterEntriesWinning) {
+  ResetRegistryForTesting();
+  ASSERT_EQ(LoadCatalogueFile("xx_YY.json", R"([{"id": "a", "translation": "first"},
+                                                {"id": "a", "translation": "second"},
+                                                {"id": "b", "translation": "kept"}])"),
+            std::nullopt);
+  ASSERT_EQ(LoadCatalogueFile("xx_YY.json", R"([{"id": "b"}, {"id": "c", "translation": "{{.N}}!"}])"), std::nullopt);
+  TranslateFunc translate = TranslateFuncFor("xx_YY");
+  TemplateData data{{"N", "7"}};
+  EXPECT_EQ(translate("a", nullptr), "second");
+  EXPECT_EQ(translate("b", nullptr), "kept");  // an empty translation never replaces one
+  EXPECT_EQ(translate("c", &data), "7!");
+  EXPECT_EQ(TranslateFuncFor("xx")("a", nullptr), "a");
+
+  EXPECT_EQ(LoadCatalogueFile("xx.yaml", "[]"), "catalogue xx.yaml: not a \".json\" file");
+  EXPECT_EQ(LoadCatalogueFile(".json", "[]"), "catalogue .json: not a \".json\" file");
+  EXPECT_EQ(LoadCatalogueFile("zz.json", R"([{"id": "a", "translation": "x"}, 1])"),
+            "catalogue zz.json: entry 2 is not an object");
+  EXPECT_EQ(TranslateFuncFor("zz")("a", nullptr), "a");  // nothing of a failed file registers
+  ResetRegistryForTesting();
+}
+
+}  // namespace
+}  // namespace quillmar::i18n

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "flags/flag_set.h"
+#include "util/output.h"
+
+namespace flags {
+namespace {
+
+using util::Minute;
+using util::Second;
+
+// A flag set like a command's: a text flag and a boolean with shorthands, a duration
+// flag with a shorthand, and a text flag with an awkward default.
+class FlagSetTest : public ::testing::Test {
+ protected:
+  FlagSetTest() : set("show") {
+    set.StringVar(&label, "label", "", "the label");
+    set.StringVar(&label, "l", "", "the label (shorthand)");
+    set.BoolVar(&quiet, "quiet", false, "be quiet");
+    set.BoolVar(&quiet, "q", false, "be quiet (shorthand)");
+    set.DurationVar(&timeout, "timeout", 55 * Second, "time-out");
+    set.DurationVar(&timeout, "to", 55 * Second, "time-out (shorthand)");
+    set.StringVar(&endpoint, "service-endpoint", "https://x.example.com/a\"b", "endpoint");
+    util::CaptureStandardStreamsForTesting(&out, &err);
+  }
+  ~FlagSetTest() override { util::CaptureStandardStreamsForTesting(nullptr, nullptr); }
+
+  static constexpr const char* kListing =
+      "  -l=\"\": the label (shorthand)\n"
+      "  -label=\"\": the label\n"
+      "  -q=false: be quiet (shorthand)\n"
+      "  -quiet=false: be quiet\n"
+      "  -service-endpoint=\"https://x.example.com/a\\\"b\": endpoint\n"
+      "  -timeout=55s: time-out\n"
+      "  -to=55s: time-out (shorthand)\n";
+
+  FlagSet set;
+  std::string label;
+  bool quiet = true;
+  util::Duration timeout = 0;
+  std::string endpoint;
+  std::string out;
+  std::string err;
+};
+
+TEST_F(FlagSetTest, DefinitionSetsTheDefaultsAndTheListingIsInByteOrder) {
+  EXPECT_EQ(label, "");
+  EXPECT_FALSE(quiet);
+  EXPECT_EQ(timeout, 55 * Second);
+  EXPECT_EQ(set.DefaultsListing(), kListing);
+
+  std::vector<std::string> names;
+  set.VisitAll([&](const FlagInfo& info) { names.push_back(info.name); });
+  EXPECT_EQ(names, (std::vector<std::string>{"l", "label", "q", "quiet", "service-endpoint", "timeout", "to"}));
+}
+
+TEST_F(FlagSetTest, AcceptedWordsSetTheSharedVariablesAndLeaveTheRest) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string label;
+    bool quiet;
+    util::Duration timeout;
+    std::vector<std::string> rest;
+  };
+  const Case cases[] = {
+      {{}, "", false, 55 * Second, {}},
+      {{"-label=x"}, "x", false, 55 * Second, {}},
+      {{"--label=x"}, "x", false, 55 * Second, {}},
+      {{"-label", "x"}, "x", false, 55 * Second, {}},
+      {{"-l", "-quiet"}, "-quiet", false, 55 * Second, {}},  // the next word is the value, whatever it is
+      {{"-l", ""}, "", false, 55 * Second, {}},
+      {{"-label=a=b"}, "a=b", false, 55 * Second, {}},
+      {{"-label=x", "-l=y"}, "y", false, 55 * Second, {}},  // last value wins across long and short
+      {{"-l=y", "-label", "z"}, "z", false, 55 * Second, {}},
+      {{"-q"}, "", true, 55 * Second, {}},
+      {{"-q", "false"}, "", true, 55 * Second, {"false"}},  // a boolean never takes the next word
+      {{"-q=false"}, "", false, 55 * Second, {}},
+      {{"-quiet=T", "-q=0"}, "", false, 55 * Second, {}},
+      {{"--timeout=2m"}, "", false, 2 * Minute, {}},
+      {{"-to", "2m"}, "", false, 2 * Minute, {}},
+      {{"-to", "-5s"}, "", false, -5 * Second, {}},
+      {{"--"}, "", false, 55 * Second, {}},
+      {{"--", "-q"}, "", false, 55 * Second, {"-q"}},
+      {{"-q", "--", "x", "-l=y"}, "", true, 55 * Second, {"x", "-l=y"}},
+      {{"-", "-q"}, "", false, 55 * Second, {"-", "-q"}},
+      {{"", "-q"}, "", false, 55 * Second, {"", "-q"}},
+      {{"word", "-q"}, "", false, 55 * Second, {"word", "-q"}},
+      {{"-q", "word", "-l=x"}, "", true, 55 * Second, {"word", "-l=x"}},
+  };
+  for (const Case& c : cases) {
+    FlagSet fresh("show");
+    std::string l;
+    bool q = false;
+    util::Duration to = 0;
+    fresh.StringVar(&l, "label", "", "");
+    fresh.StringVar(&l, "l", "", "");
+    fresh.BoolVar(&q, "quiet", false, "");
+    fresh.BoolVar(&q, "q", false, "");
+    fresh.DurationVar(&to, "timeout", 55 * Second, "");
+    fresh.DurationVar(&to, "to", 55 * Second, "");
+    util::Error e = fresh.Parse(c.words);
+    std::string joined;
+    for (const auto& w : c.words) joined += "[" + w + "]";
+    EXPECT_FALSE(e) << joined << ": " << e.value_or("");
+    EXPECT_EQ(l, c.label) << joined;
+    EXPECT_EQ(q, c.quiet) << joined;
+    EXPECT_EQ(to, c.timeout) << joined;
+    EXPECT_EQ(fresh.Args(), c.rest) << joined;
+  }
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(FlagSetTest, ParseErrorsWriteTheMessageUsageLineAndListing) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-x"}, "flag provided but not defined: -x"},
+      {{"--nope=1"}, "flag provided but not defined: -nope"},
+      {{"-LABEL"}, "flag provided but not defined: -LABEL"},
+      {{"-q", "-x"}, "flag provided but not defined: -x"},
+      {{"---x"}, "bad flag syntax: ---x"},
+      {{"-=x"}, "bad flag syntax: -=x"},
+      {{"--=x"}, "bad flag syntax: --=x"},
+      {{"-label"}, "flag needs an argument: -label"},
+      {{"--to"}, "flag needs an argument: -to"},
+      {{"-q=yes"}, "invalid boolean value \"yes\" for -q: strconv.ParseBool: parsing \"yes\": invalid syntax"},
+      {{"-quiet="}, "invalid boolean value \"\" for -quiet: strconv.ParseBool: parsing \"\": invalid syntax"},
+      {{"-q=\t"}, "invalid boolean value \"\\t\" for -q: strconv.ParseBool: parsing \"\\t\": invalid syntax"},
+      {{"-timeout=abc"}, "invalid value \"abc\" for flag -timeout: time: invalid duration abc"},
+      {{"-timeout=90"}, "invalid value \"90\" for flag -timeout: time: missing unit in duration 90"},
+      {{"-to", "1x"}, "invalid value \"1x\" for flag -to: time: unknown unit x in duration 1x"},
+      {{"-to="}, "invalid value \"\" for flag -to: time: invalid duration "},
+  };
+  for (const Case& c : cases) {
+    err.clear();
+    FlagSet fresh("show");
+    std::string l;
+    bool q = false;
+    util::Duration to = 0;
+    fresh.StringVar(&l, "label", "", "the label");
+    fresh.BoolVar(&q, "quiet", false, "be quiet");
+    fresh.BoolVar(&q, "q", false, "be quiet (shorthand)");
+    fresh.DurationVar(&to, "timeout", 55 * Second, "time-out");
+    fresh.DurationVar(&to, "to", 55 * Second, "time-out (shorthand)");
+    util::Error e = fresh.Parse(c.words);
+    ASSERT_TRUE(e) << c.words.front();
+    EXPECT_EQ(*e, c.error);
+    EXPECT_EQ(err, c.error + "\nUsage of show:\n" + fresh.DefaultsListing());
+  }
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(FlagSetTest, HelpWordsWriteOnlyTheUsageAndFail) {
+  for (const char* word : {"-h", "-help", "--h", "--help", "-help=1"}) {
+    err.clear();
+    FlagSet fresh("show");
+    std::string l;
+    fresh.StringVar(&l, "label", "", "the label");
+    util::Error e = fresh.Parse({word, "ignored"});
+    ASSERT_TRUE(e) << word;
+    EXPECT_EQ(*e, "flag: help requested");
+    EXPECT_EQ(err, "Usage of show:\n  -label=\"\": the label\n") << word;
+  }
+}
+
+TEST_F(FlagSetTest, OutputCanBeSwitchedToStandardOutput) {
+  set.SetOutputToStdout(true);
+  set.PrintDefaults();
+  EXPECT_EQ(out, kListing);
+  EXPECT_TRUE(set.Parse({"-x"}));
+  EXPECT_EQ(out, std::string(kListing) + "flag provided but not defined: -x\nUsage of show:\n" + kListing);
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(FlagSetTest, ValueTextsFollowTheSharedVariableWhileDefaultsStayFixed) {
+  ASSERT_FALSE(set.Parse({"-l", "-1", "-q", "-to=1h30m"}));
+  std::optional<FlagInfo> l = set.Lookup("l");
+  std::optional<FlagInfo> labelInfo = set.Lookup("label");
+  std::optional<FlagInfo> q = set.Lookup("quiet");
+  std::optional<FlagInfo> to = set.Lookup("timeout");
+  ASSERT_TRUE(l && labelInfo && q && to);
+  EXPECT_EQ(l->valueText, "-1");
+  EXPECT_EQ(labelInfo->valueText, "-1");
+  EXPECT_EQ(labelInfo->defaultText, "");
+  EXPECT_EQ(labelInfo->kind, Kind::Text);
+  EXPECT_EQ(q->valueText, "true");
+  EXPECT_EQ(q->defaultText, "false");
+  EXPECT_EQ(to->valueText, "1h30m0s");
+  EXPECT_EQ(to->defaultText, "55s");
+  EXPECT_EQ(set.DefaultsListing(), kListing);
+  EXPECT_FALSE(set.Lookup("wait"));
+}
+
+TEST(ParseBool, AcceptsExactlyTheTwelveWords) {
+  for (const char* word : {"1", "t", "T", "TRUE", "true", "True"}) EXPECT_EQ(ParseBool(word), true) << word;
+  for (const char* word : {"0", "f", "F", "FALSE", "false", "False"}) EXPECT_EQ(ParseBool(word), false) << word;
+  for (const char* word : {"", "yes", "tRUE", "1 ", "2", "on"}) EXPECT_EQ(ParseBool(word), std::nullopt) << word;
+}
+
+}  // namespace
+}  // namespace flags
