@@ -3,7 +3,6 @@
 
 namespace quillmar {
 
-util::Error MultiCmd::check_phase() { return std::string("command check-phase is not available yet"); }
 util::Error MultiCmd::check_status() { return std::string("command check-status is not available yet"); }
 
 }  // namespace quillmar
