@@ -32,9 +32,9 @@ bool leadingInt(std::string_view& s, std::int64_t& x) {
   x = 0;
   std::size_t i = 0;
   for (; i < s.size() && isDigit(s[i]); ++i) {
-    if (x > kMaxInt64 / 10) return false;
-    x = x * 10 + (s[i] - '0');
-    if (x < 0) return false;
+    const int digit = s[i] - '0';
+    if (x > (kMaxInt64 - digit) / 10) return false;
+    x = x * 10 + digit;
   }
   s.remove_prefix(i);
   return true;
@@ -48,16 +48,12 @@ void leadingFraction(std::string_view& s, std::int64_t& x, double& scale) {
   std::size_t i = 0;
   for (; i < s.size() && isDigit(s[i]); ++i) {
     if (overflow) continue;
-    if (x > kMaxInt64 / 10) {
+    const int digit = s[i] - '0';
+    if (x > (kMaxInt64 - digit) / 10) {
       overflow = true;
       continue;
     }
-    std::int64_t y = x * 10 + (s[i] - '0');
-    if (y < 0) {
-      overflow = true;
-      continue;
-    }
-    x = y;
+    x = x * 10 + digit;
     scale *= 10;
   }
   s.remove_prefix(i);

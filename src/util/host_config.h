@@ -1,5 +1,6 @@
 #pragma once
 // The host client's configuration file, config.json: the targeted space and the locale.
+#include <functional>
 #include <string>
 
 #include "util/result.h"
@@ -26,5 +27,9 @@ struct CFConfigJson {
 // Reads $CF_HOME/config.json, else $HOME/.cf/config.json, else the OS user's home.
 // Errors: "Error getting cf config: ..." nesting the reasons.
 Result<CFConfigJson> GetCFConfigJson();
+
+// Replaces the operating system's lookup of the current user's home directory (tests);
+// an empty function restores it.
+void SetUserHomeLookupForTesting(std::function<Result<std::string>()> lookup);
 
 }  // namespace util

@@ -4,6 +4,11 @@
 #include <limits>
 #include <string>
 
+#include "host/terminal.h"
+#include "model/phases.h"
+#include "model/time_left.h"
+#include "util/clock.h"
+
 namespace util {
 namespace {
 
@@ -52,6 +57,28 @@ bool parsePlainSeconds(std::string_view text, std::int32_t& out) {
   return true;
 }
 
+// Statuses of a deployment that has stopped moving: the list shows no time for them.
+bool isFinished(const std::string& status) {
+  return status == "COMPLETED" || status == "ABORTED" || status == "ABORTING" || status == "FAILED";
+}
+
+// An unreadable time text counts as the first instant of year 1, as an unset time would.
+model::Instant instantOrZero(const std::string& timeText) {
+  util::Result<model::Instant> parsed = model::ParseTimeText(timeText);
+  return parsed.ok() ? parsed.value : model::kZeroInstant;
+}
+
+// Whole percent of `desiredSeconds` that `elapsed` covers, at most 99. Below about 248
+// days of elapsed time this is the 32-bit computation (hundredfold seconds truncated,
+// then integer division); past that the hundredfold seconds leave the 32-bit range, and
+// the share is taken in 64 bits instead so that it stays a true share rather than a
+// wrapped number. An elapsed time of a century still fits easily.
+std::int64_t progressShare(Duration elapsed, std::int32_t desiredSeconds) {
+  auto hundredfoldSeconds = static_cast<std::int64_t>(inSeconds(elapsed) * 100);
+  std::int64_t share = hundredfoldSeconds / desiredSeconds;
+  return share >= 100 ? 99 : share;
+}
+
 }  // namespace
 
 std::string FormatTimeRemaining(Duration timeRemaining) {
@@ -62,6 +89,47 @@ std::string FormatTimeRemaining(Duration timeRemaining) {
   if (magnitude >= 60) return fixed(inHours(timeRemaining), 1, "h");
   if (magnitude >= 1) return fixed(minutes, 0, "m");
   return fixed(inSeconds(timeRemaining), 0, "s");
+}
+
+std::string GetTimeRemainingMessage2(const model::DeploySummary& deployment) {
+  if (deployment.CurrentPhase == 0) return "";
+  if (isFinished(deployment.Status)) return "";
+  // The completion mark is looked up by position in the phase list (one entry per
+  // phase, in order), while the time left goes by phase id. A current phase that the
+  // list does not reach has no time that can be worked out: shown like any other
+  // failure to compute it.
+  if (deployment.CurrentPhase < 0 || static_cast<std::size_t>(deployment.CurrentPhase) >= deployment.Phases.size()) {
+    return "error";
+  }
+  if (!deployment.Phases[static_cast<std::size_t>(deployment.CurrentPhase)].CompletionTime.empty()) {
+    return terminal::SuccessColor("complete");
+  }
+  Result<Duration> remaining = model::GetTimeRemaining(deployment);
+  if (!remaining.ok()) return "error";
+  double seconds = inSeconds(remaining.value);
+  if (seconds < -3600) return terminal::WarningColor("long past");
+  if (seconds < -60) return "overdue";
+  if (seconds < 0) return "finishing";
+  return FormatTimeRemaining(remaining.value);
+}
+
+std::string PhaseStatusIndicator(model::Phase phaseNum, const model::Deployment& deployment) {
+  // Callers pass the timed phases 1 to 3; any number the list does not reach, a
+  // negative one included, is named rather than looked up.
+  if (phaseNum < 0 || static_cast<std::size_t>(phaseNum) >= deployment.Phases.size()) {
+    return "No phase " + model::PhaseString(phaseNum);
+  }
+  const model::PhaseInfo& phase = deployment.Phases[static_cast<std::size_t>(phaseNum)];
+  if (!phase.CompletionTime.empty()) {
+    Duration ran = model::Sub(instantOrZero(phase.CompletionTime), instantOrZero(phase.StartTime));
+    return "completed in " + FormatTimeRemaining(ran);
+  }
+  Duration desired = Duration{phase.DesiredDuration} * Second;
+  if (deployment.CurrentPhase < phaseNum) return FormatTimeRemaining(desired);
+  Duration elapsed = model::Sub(model::InstantFromUnixNanos(Now()), instantOrZero(phase.StartTime));
+  if (elapsed <= 0) return "starting";
+  if (phase.DesiredDuration <= 0) return "unknown";
+  return std::to_string(progressShare(elapsed, phase.DesiredDuration)) + "% of " + FormatTimeRemaining(desired);
 }
 
 Result<std::int32_t> StringToSeconds(std::string_view durString) {

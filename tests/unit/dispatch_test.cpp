@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <latch>
+#include <memory>
 #include <thread>
 
 #include "cmd/multi_cmd.h"
@@ -95,10 +96,16 @@ class DispatchTest : public ::testing::Test {
     util::CaptureStandardStreamsForTesting(nullptr, nullptr);
   }
 
-  // Worker threads may outlive a test (a time-out leaves them running), so the
-  // objects they use are never freed.
-  static ScriptedCmd& newCmd() { return *new ScriptedCmd; }
-  static RecordingConnection& newConnection(std::string typeName) { return *new RecordingConnection(typeName); }
+  // Worker threads are detached and may outlive a test (a time-out leaves them
+  // running), so the objects they use stay alive until the process ends.
+  template <typename T, typename... Args>
+  static T& keep(Args&&... args) {
+    static auto* kept = new std::vector<std::unique_ptr<T>>;
+    kept->push_back(std::make_unique<T>(std::forward<Args>(args)...));
+    return *kept->back();
+  }
+  static ScriptedCmd& newCmd() { return keep<ScriptedCmd>(); }
+  static RecordingConnection& newConnection(std::string typeName) { return keep<RecordingConnection>(typeName); }
 
   // Runs the dispatcher; the exit status, or -1 when Run returned.
   int run(MultiCmd& cmd, plugin::CliConnection& connection, std::vector<std::string> args) {

@@ -13,6 +13,7 @@ TEST(ParseDuration, AcceptsTheUnitSyntax) {
   const Case cases[] = {
       {"0", 0},
       {"-0", 0},
+      {"0.92233720368547758089h", 3320413933267},  // fraction digits past the range only stop adding precision
       {"+0", 0},
       {"55s", 55 * Second},
       {"1.5h", 90 * Minute},

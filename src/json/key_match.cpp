@@ -1,0 +1,42 @@
+#include "json/key_match.h"
+
+#include "json/utf8.h"
+
+namespace json {
+namespace {
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+}  // namespace
+
+bool FoldEqual(std::string_view key, std::string_view name) {
+  std::size_t n = 0;
+  for (char k : key) {
+    if (n >= name.size()) return false;
+    const auto c = static_cast<unsigned char>(name[n]);
+    if (c < 0x80) {
+      if (upperAscii(static_cast<char>(c)) != upperAscii(k)) return false;
+      ++n;
+      continue;
+    }
+    const Rune rune = DecodeRune(name.substr(n));
+    const char folded = upperAscii(k);
+    const bool kelvin = rune.value == 0x212A && folded == 'K';
+    const bool longS = rune.value == 0x017F && folded == 'S';
+    if (!rune.valid || !(kelvin || longS)) return false;
+    n += rune.width;
+  }
+  return n == name.size();
+}
+
+const Field* MatchField(const RecordTable& table, std::string_view name) {
+  for (const Field& field : table.fields) {
+    if (field.key == name) return &field;
+  }
+  for (const Field& field : table.fields) {
+    if (FoldEqual(field.key, name)) return &field;
+  }
+  return nullptr;
+}
+
+}  // namespace json

@@ -1,0 +1,176 @@
+"""Runs the built plug-in under the Go test host, in an environment the test controls.
+
+Every run gets a fresh temporary CF_HOME (holding the host client's config.json) and
+HOME, and an environment stripped of TLS, proxy, locale and CF_* settings unless the
+test passes them. The result carries the exit status, both output streams, the host
+methods the plug-in called (in order) and the metadata it handed over.
+"""
+
+import dataclasses
+import json
+import os
+import signal
+import subprocess
+import tempfile
+
+# A targeted space, as the host client writes it after "cf target".
+DEFAULT_CONFIG = {"SpaceFields": {"Guid": "space-guid-1", "Name": "dev-space"}}
+
+# What the host answers unless a test says otherwise: a logged-in user.
+DEFAULT_HOST = {
+    "api-endpoint": "https://api.example.com",
+    "token": "bearer test-token",
+    "user": "test-user",
+    "org": "test-org",
+    "org-guid": "org-guid-1",
+}
+
+_DROPPED = {"SSL_CERT_FILE", "SSL_CERT_DIR", "CURL_CA_BUNDLE", "LANG", "LANGUAGE", "HOME"}
+
+
+def _required(name):
+    value = os.environ.get(name)
+    if not value:
+        raise RuntimeError(f"{name} is not set: run the end-to-end suites through ctest")
+    return os.path.abspath(value)
+
+
+def plugin_binary():
+    return _required("QUILLMAR_BIN")
+
+
+def probe_binary():
+    return _required("QUILLMAR_PROBE_BIN")
+
+
+def cfhost_binary():
+    return _required("CFHOST_BIN")
+
+
+def build_number():
+    """The version's build number the plug-in was built with."""
+    text = os.environ.get("QUILLMAR_BUILD_NUMBER", "105")
+    try:
+        value = int(text)
+    except ValueError:
+        return 999998
+    return value if -2**31 <= value < 2**31 else 999998
+
+
+def clean_environment(extra=None):
+    """The test runner's environment without anything that could steer the plug-in."""
+    env = {}
+    for name, value in os.environ.items():
+        if name in _DROPPED or name.startswith(("CF_", "LC_")) or name.lower().endswith("_proxy"):
+            continue
+        env[name] = value
+    env.update(extra or {})
+    return env
+
+
+@dataclasses.dataclass
+class Run:
+    status: int
+    stdout: str
+    stderr: str
+    methods: list      # host methods called, e.g. "CliRpcCmd.ApiEndpoint", in order
+    metadata: object   # the record received by SetPluginMetadata, or None
+    files: dict        # collected files: relative path -> text, None when absent
+
+
+def host_flags(host):
+    """Turns {"token": "x", "reject-metadata": True, "user": None} into cfhost flags.
+
+    Values of None drop a default; True gives a bare flag.
+    """
+    merged = dict(DEFAULT_HOST)
+    merged.update(host or {})
+    flags = []
+    for name, value in merged.items():
+        if value is None or value is False:
+            continue
+        flags.append(f"--{name}" if value is True else f"--{name}={value}")
+    return flags
+
+
+def run_plugin(args, host=None, env=None, config=DEFAULT_CONFIG, config_text=None, timeout=120,
+               binary=None, files=None, collect=()):
+    """Runs the plug-in under cfhost with argv [port, *args].
+
+    host: cfhost answers merged over DEFAULT_HOST (see host_flags).
+    env: extra environment variables (CF_TRACE, LANG, ...), added after cleaning.
+    config / config_text: the host client's config.json as a record or raw text;
+        both None: no file at all.
+    files: {relative path: text} written below the run's directory before the start.
+    collect: relative paths read back after the run (the run's directory is its
+        working directory and HOME, CF_HOME is its "cf-home").
+    """
+    with tempfile.TemporaryDirectory(prefix="quillmar-e2e-") as home:
+        cf_home = os.path.join(home, "cf-home")
+        os.makedirs(cf_home)
+        if config_text is None and config is not None:
+            config_text = json.dumps(config)
+        if config_text is not None:
+            with open(os.path.join(cf_home, "config.json"), "w", encoding="utf-8") as f:
+                f.write(config_text)
+        for relative, text in (files or {}).items():
+            path = os.path.join(home, relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+
+        record = os.path.join(home, "methods.txt")
+        metadata_out = os.path.join(home, "metadata.json")
+        command = [cfhost_binary(), f"--record={record}", f"--metadata-out={metadata_out}"]
+        command += host_flags(host)
+        command += ["--", binary or plugin_binary(), *args]
+
+        environment = clean_environment({"CF_HOME": cf_home, "HOME": home})
+        environment.update(env or {})
+        status, stdout, stderr = run_with_timeout(command, environment, timeout, cwd=home)
+
+        methods = []
+        if os.path.exists(record):
+            with open(record, encoding="utf-8") as f:
+                methods = f.read().splitlines()
+        metadata = None
+        if os.path.exists(metadata_out):
+            with open(metadata_out, encoding="utf-8") as f:
+                metadata = json.load(f)
+        return Run(status, stdout, stderr, methods, metadata, _collect(home, collect))
+
+
+def _collect(home, paths):
+    collected = {}
+    for relative in paths:
+        path = os.path.join(home, relative)
+        if os.path.exists(path):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                collected[relative] = f.read()
+        else:
+            collected[relative] = None
+    return collected
+
+
+def run_with_timeout(command, environment, timeout, cwd=None):
+    """Runs a command in its own process group; on time-out the whole group is killed."""
+    process = subprocess.Popen(command, env=environment, cwd=cwd, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        stdout, stderr = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        stdout, stderr = process.communicate()
+        raise AssertionError(f"{command} ran longer than {timeout}s\nstdout:\n{stdout.decode(errors='replace')}"
+                             f"\nstderr:\n{stderr.decode(errors='replace')}")
+    return process.returncode, stdout.decode("utf-8", errors="replace"), stderr.decode("utf-8", errors="replace")
+
+
+def run_directly(args, env=None, timeout=60, binary=None):
+    """Runs the plug-in without a host (argv exactly as given after the program)."""
+    with tempfile.TemporaryDirectory(prefix="quillmar-e2e-") as home:
+        environment = clean_environment({"HOME": home})
+        environment.update(env or {})
+        status, stdout, stderr = run_with_timeout([binary or plugin_binary(), *args], environment, timeout,
+                                                  cwd=home)
+        return Run(status, stdout, stderr, [], None, {})
