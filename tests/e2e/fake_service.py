@@ -22,7 +22,7 @@ Tests steer it through a control interface below "/_fake/" on the same port:
   GET  /_fake/log            the request log (control requests excluded), oldest first
   DELETE /_fake/log          clears the log
   POST /_fake/force          a rule for the next matching request(s), see Rule below
-  DELETE /_fake/force        drops every pending rule
+  DELETE /_fake/force        drops every pending rule (--rules FILE gives the first ones)
   POST /_fake/config         changes settings (time_scale, abort_seconds, require_token,
                              info, org, org_id, space_names)
   POST /_fake/seed           stores a deployment as given: {"space": guid, "deployment": {...}}
@@ -41,6 +41,7 @@ import http.server
 import json
 import os
 import re
+import socketserver
 import ssl
 import sys
 import threading
@@ -181,7 +182,8 @@ class Rule:
     Effects: "delay" seconds before answering; "status", "body" (text) or "json" (any
     value, encoded), "headers" (list of [name, value], added in order), "redirect" (a
     Location; status 302 unless given); "gzip" (compress the answer body); "chunked"
-    (send the body in chunks); "drop" (close the connection without an answer).
+    (send the body in chunks); "truncate" (announce more body than is sent, then hang
+    up); "drop" (close the connection without an answer).
     Without status/body/json/redirect/drop, the normal answer is sent, changed by the
     other effects. "times" (default 1) is how many requests the rule applies to.
     """
@@ -303,7 +305,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
             self.wfile.write(b"0\r\n\r\n")
         else:
-            self.send_header("Content-Length", str(len(body)))
+            announced = len(body) + (10 if spec.get("truncate") else 0)
+            self.send_header("Content-Length", str(announced))
             self.send_header("Connection", "close")
             self.end_headers()
             if self.command != "HEAD":
@@ -587,6 +590,12 @@ class Server(http.server.ThreadingHTTPServer):
     allow_reuse_address = True
     verbose = False
 
+    def server_bind(self):
+        # HTTPServer would look up the host's full name, which can wait on a name
+        # server for seconds; the service only needs its socket bound.
+        socketserver.TCPServer.server_bind(self)
+        self.server_name, self.server_port = self.server_address[:2]
+
     def handle_error(self, request, client_address):
         # Refused TLS handshakes and clients that hang up are expected in tests.
         if self.verbose:
@@ -604,11 +613,15 @@ def main(argv=None):
                         help="real seconds per second of desired phase duration")
     parser.add_argument("--require-token", help="answer 401 unless Authorization is exactly this")
     parser.add_argument("--log-file", help="also append each logged request to this file (JSON lines)")
+    parser.add_argument("--rules", help="JSON file with a list of forced-answer rules to start with")
     parser.add_argument("--verbose", action="store_true", help="log requests to standard error")
     args = parser.parse_args(argv)
 
     server = Server((args.host, args.port), Handler)
     server.state = State(args.time_scale, args.require_token, args.log_file)
+    if args.rules:
+        with open(args.rules, encoding="utf-8") as f:
+            server.state.rules = [Rule(spec) for spec in json.load(f)]
     server.verbose = args.verbose
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
