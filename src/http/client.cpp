@@ -69,7 +69,9 @@ util::Result<Response> Do(Transport& transport, const Request& request) {
     Response& response = answer.value;
     const RedirectAction action = RedirectPolicy(current.method, response.statusCode);
     const std::string* location = FindHeader(response.headers, "Location");
-    if (action == RedirectAction::kReturn || location == nullptr || response.bodyError) return answer;
+    // The body of an answer that is followed is dropped unread, and with it any
+    // failure to read it.
+    if (action == RedirectAction::kReturn || location == nullptr) return answer;
 
     auto next = ResolveReference(url, *location);
     if (next.err) {

@@ -10,7 +10,6 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
@@ -49,7 +48,6 @@ struct LoadedApi {
   util::Error err;
 };
 
-std::atomic<bool> gLoaded{false};
 std::mutex gSerialUse;
 
 template <typename Fn>
@@ -96,10 +94,7 @@ util::Error openLibrary(CurlApi& api) {
 const LoadedApi& loadedApi() {
   static LoadedApi loaded;
   static std::once_flag once;
-  std::call_once(once, [] {
-    loaded.err = openLibrary(loaded.api);
-    gLoaded.store(!loaded.err.has_value());
-  });
+  std::call_once(once, [] { loaded.err = openLibrary(loaded.api); });
   return loaded;
 }
 
@@ -296,7 +291,5 @@ util::Result<std::unique_ptr<Transport>> NewCurlTransport() {
   if (loaded.err) return util::Result<std::unique_ptr<Transport>>::failure(*loaded.err);
   return {std::make_unique<CurlTransport>(loaded.api), std::nullopt};
 }
-
-bool CurlLoaded() { return gLoaded.load(); }
 
 }  // namespace http

@@ -12,7 +12,4 @@ namespace http {
 // the library is missing or too old.
 util::Result<std::unique_ptr<Transport>> NewCurlTransport();
 
-// Whether libcurl has been loaded into this process (start-up cost checks).
-bool CurlLoaded();
-
 }  // namespace http

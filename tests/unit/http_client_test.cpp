@@ -74,6 +74,20 @@ TEST(Do, HandsUnfollowedRedirectsToTheCaller) {
   EXPECT_EQ(Do(noLocation, call("GET", "http://svc.test/")).value.statusCode, 302);
 }
 
+TEST(Do, IgnoresAnUnreadableBodyOfAFollowedRedirect) {
+  ScriptedTransport t;
+  Response cut;
+  cut.statusCode = 302;
+  cut.headers = {{"Location", "/next"}};
+  cut.bodyError = "transfer closed";
+  t.answers.push_back({cut, std::nullopt});
+  t.answer(200, {}, "ok");
+  auto got = Do(t, call("GET", "http://svc.test/first"));
+  ASSERT_FALSE(got.err);
+  EXPECT_EQ(got.value.body, "ok");
+  EXPECT_FALSE(got.value.bodyError);
+}
+
 TEST(Do, NeverSendsTheRefererFromHttpsToHttp) {
   ScriptedTransport t;
   t.answer(307, {{"Location", "http://plain.test/x"}});
