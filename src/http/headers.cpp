@@ -41,15 +41,6 @@ const std::string* FindHeader(const Headers& headers, std::string_view name) {
   return nullptr;
 }
 
-std::vector<std::string> HeaderValues(const Headers& headers, std::string_view name) {
-  const std::string key = CanonicalHeaderKey(name);
-  std::vector<std::string> values;
-  for (const auto& [n, v] : headers) {
-    if (CanonicalHeaderKey(n) == key) values.push_back(v);
-  }
-  return values;
-}
-
 Headers WithoutHeader(const Headers& headers, std::string_view name) {
   const std::string key = CanonicalHeaderKey(name);
   Headers out;

@@ -19,9 +19,6 @@ std::string CanonicalHeaderKey(std::string_view name);
 // The first value of `name` (compared in canonical form), or nullptr.
 const std::string* FindHeader(const Headers& headers, std::string_view name);
 
-// Every value of `name` (compared in canonical form), in order.
-std::vector<std::string> HeaderValues(const Headers& headers, std::string_view name);
-
 // The headers without any pair named `name` (compared in canonical form).
 Headers WithoutHeader(const Headers& headers, std::string_view name);
 

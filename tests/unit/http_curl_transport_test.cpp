@@ -72,7 +72,11 @@ TEST_F(CurlTransportTest, DeliversStatusReasonCanonicalHeadersAndBody) {
   EXPECT_EQ(got.value.proto, "HTTP/1.1");
   EXPECT_EQ(got.value.statusCode, 404);
   EXPECT_EQ(got.value.reasonPhrase, "Not Found");
-  EXPECT_EQ(HeaderValues(got.value.headers, "X-Cf-Requestid"), (std::vector<std::string>{"r-1", "r-2"}));
+  Headers requestIds;  // sent as "x-cf-requestid", delivered in canonical form
+  for (const auto& pair : got.value.headers) {
+    if (pair.second.rfind("r-", 0) == 0) requestIds.push_back(pair);
+  }
+  EXPECT_EQ(requestIds, (Headers{{"X-Cf-Requestid", "r-1"}, {"X-Cf-Requestid", "r-2"}}));
   EXPECT_NE(FindHeader(got.value.headers, "Content-Type"), nullptr);
   EXPECT_EQ(got.value.body, "{\"message\":\"gone\"}");
   EXPECT_FALSE(got.value.bodyError);
