@@ -6,6 +6,7 @@ dispatcher's time-out.
 """
 
 import os
+import re
 import sys
 import threading
 import time
@@ -28,13 +29,23 @@ class WaitingCommandTest(unittest.TestCase):
     def seed(self, label="web-1", **fields):
         return self.svc.seed(space=SPACE, label=label, _id=DEP_ID, **fields)
 
-    def run_command(self, *args, env=None, collect=()):
+    def run_command(self, *args, env=None, traced=False):
+        """Runs one command; with `traced`, the trace file's text is in the result's `trace`."""
         environment = {"CF_QUILLMAR_ENDPOINT": self.svc.url}
+        if traced:
+            environment["CF_TRACE"] = "trace.txt"
         environment.update(env or {})
-        return harness.run_plugin(list(args), env=environment, collect=collect)
+        run = harness.run_plugin(list(args), env=environment, collect=("trace.txt",) if traced else ())
+        run.trace = run.files.get("trace.txt") or ""
+        return run
 
     def reads(self):
         return self.svc.requests(method="GET", path_prefix="/v1/%s/update/" % SPACE)
+
+    def assertOutputEndsLike(self, run, tail_pattern, status):
+        """Like assertOutputEnds, `tail_pattern` a regular expression for the last lines."""
+        self.assertRegex(run.stdout, "(?s)" + tail_pattern + r"\Z")
+        self.assertEqual(status, run.status, run.stdout + run.stderr)
 
     def assertOutputEnds(self, run, tail, status):
         self.assertTrue(run.stdout.endswith(tail), "stdout:\n%r\nexpected to end with:\n%r" % (run.stdout, tail))
@@ -72,11 +83,10 @@ class CheckPhaseTest(WaitingCommandTest):
         self.assertEqual([], self.reads())
 
     def test_empty_wait_is_refused_and_the_timeout_flag_bounds_the_command(self):
-        run = self.run_command("quillmar-check-phase", "web-1", "-w", "", env={"CF_TRACE": "trace.txt"},
-                               collect=("trace.txt",))
+        run = self.run_command("quillmar-check-phase", "web-1", "-w", "", traced=True)
         self.assertOutputEnds(run, "Error checking phase for deployment, could not parse wait as a duration (eg. "
                                    "1s, 2m, 1.5h, 1h30m, etc..): time: invalid duration \n\n", 1)
-        self.assertNotIn("setting timeout", run.files["trace.txt"] or "")
+        self.assertNotIn("setting timeout", run.trace)
         self.assertEqual([], self.reads())
 
     def test_waits_shorter_than_one_pause_end_with_the_first_phase_and_no_re_read(self):
@@ -99,17 +109,17 @@ class CheckPhaseTest(WaitingCommandTest):
     def test_reaches_the_phase_at_the_first_re_read(self):
         # An automatic deployment whose rampup ends four seconds after it is stored.
         self.seed(autotransition=True, durations=[4, 900, 300])
-        run = self.run_command("quillmar-check-phase", "web-1", "-p", "test", "-w", "30s",
-                               env={"CF_TRACE": "trace.txt"}, collect=("trace.txt",))
-        self.assertOutputEnds(
+        run = self.run_command("quillmar-check-phase", "web-1", "-p", "test", "-w", "30s", traced=True)
+        # The time waited is taken after the re-read: ten seconds and the read's own time.
+        self.assertOutputEndsLike(
             run,
-            "Waiting 30s for deployment (%s) to transition from current phase (Rampup) to phase (Test)\n"
-            "Refreshed deployment after 10s: current phase = Test, phase to wait for = Test\n"
-            "Reached expected phase (Test) for deployment (web-1)\n" % DEP_ID, 0)
+            re.escape("Waiting 30s for deployment (%s) to transition from current phase (Rampup) to phase (Test)\n"
+                      "Refreshed deployment after " % DEP_ID) + "1[01]s" +
+            re.escape(": current phase = Test, phase to wait for = Test\n"
+                      "Reached expected phase (Test) for deployment (web-1)\n"), 0)
         self.assertEqual(2, len(self.reads()))
-        trace = run.files["trace.txt"]
-        self.assertIn("setting timeout = 40s, with wait = 30s\n", trace)
-        self.assertIn("\nphase reached: Test\n\n", trace)
+        self.assertIn("setting timeout = 40s, with wait = 30s\n", run.trace)
+        self.assertIn("\nphase reached: Test\n\n", run.trace)
 
     def test_failed_re_read_ends_the_process_before_the_deadline(self):
         self.seed(current_phase=1)
@@ -180,15 +190,14 @@ class CheckStatusTest(WaitingCommandTest):
     def test_waited_status_is_reached_at_the_first_re_read(self):
         # An automatic deployment in rampdown that completes four seconds after it is stored.
         self.seed(autotransition=True, current_phase=3, durations=[300, 900, 4])
-        run = self.run_command("quillmar-check-status", "web-1", "-s", "completed", "-w", "30s",
-                               env={"CF_TRACE": "trace.txt"}, collect=("trace.txt",))
-        self.assertOutputEnds(
+        run = self.run_command("quillmar-check-status", "web-1", "-s", "completed", "-w", "30s", traced=True)
+        self.assertOutputEndsLike(
             run,
-            "in_progress\n"
-            "Refreshed deployment after 10s: current status = completed, status to wait for = completed\n\n"
-            "Reached expected status (completed) for deployment (web-1)\n", 0)
+            re.escape("in_progress\nRefreshed deployment after ") + "1[01]s" +
+            re.escape(": current status = completed, status to wait for = completed\n\n"
+                      "Reached expected status (completed) for deployment (web-1)\n"), 0)
         self.assertEqual(2, len(self.reads()))
-        self.assertIn("\nstatus reached: COMPLETED\n\n", run.files["trace.txt"])
+        self.assertIn("\nstatus reached: COMPLETED\n\n", run.trace)
 
 
 if __name__ == "__main__":
