@@ -4,6 +4,7 @@
 // stays offered (its sender keeps waiting) until someone receives it or the process ends.
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <utility>
