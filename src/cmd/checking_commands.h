@@ -42,6 +42,13 @@ util::Error checkStatus(MultiCmd& c, const StatusCheck& check, DeploymentReader 
 void defineWaitAndQuietFlags(flags::FlagSet& flagSet, std::string* waitValue, const std::string& waitDefault,
                              bool* quietValue);
 
+// The common flag handling for a checking command whose flag set is named by its key:
+// gives the label or id as typed, or the handling's error followed by a newline.
+util::Result<std::string> parseCheckingFlags(MultiCmd& c, flags::FlagSet& flagSet);
+
+// Reads deployments through the plug-in's service client.
+DeploymentReader serviceReader(MultiCmd& c);
+
 // Words joined by ", " as the checking commands list them in their errors.
 std::string joinAllowedWords(const std::vector<std::string>& words);
 

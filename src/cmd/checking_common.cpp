@@ -1,6 +1,7 @@
 // What the two checking commands share: flags, word lists, the first read and the
 // end of a poller whose re-read failed.
 #include "cmd/checking_commands.h"
+#include "i18n/translate.h"
 #include "util/output.h"
 #include "util/process.h"
 
@@ -27,6 +28,17 @@ std::string joinAllowedWords(const std::vector<std::string>& words) {
     joined += word;
   }
   return joined;
+}
+
+util::Result<std::string> parseCheckingFlags(MultiCmd& c, flags::FlagSet& flagSet) {
+  FlagSetDescriptor descriptor{flagSet.Name(), 1, &flagSet};
+  util::Result<std::vector<std::string>> positionalArgs = c.parseFlagset(descriptor, true);
+  if (positionalArgs.err) return util::Result<std::string>::failure(myT("{{.Err}}\n", {{"Err", *positionalArgs.err}}));
+  return {positionalArgs.value.at(0), std::nullopt};
+}
+
+DeploymentReader serviceReader(MultiCmd& c) {
+  return [&c](const std::string& labelOrId) { return c.getDeploymentByLabelOrId(labelOrId); };
 }
 
 util::Result<model::Deployment> readBeforeCheck(MultiCmd& c, const DeploymentReader& read, const std::string& id) {

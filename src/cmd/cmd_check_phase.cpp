@@ -107,13 +107,10 @@ util::Error MultiCmd::check_phase() {
   flagSet.StringVar(&check.phaseValue, "phase", "rampup", phaseHelp);
   flagSet.StringVar(&check.phaseValue, "p", "rampup", phaseHelp + " (shorthand)");
   defineWaitAndQuietFlags(flagSet, &check.waitValue, "1m", &check.quietValue);
-  FlagSetDescriptor descriptor{"check-phase", 1, &flagSet};
-
-  util::Result<std::vector<std::string>> positionalArgs = parseFlagset(descriptor, true);
-  if (positionalArgs.err) return myT("{{.Err}}\n", {{"Err", *positionalArgs.err}});
-  check.deploymentIdOrLabelValue = positionalArgs.value.at(0);
-  return checkPhase(*this, check,
-                    [this](const std::string& labelOrId) { return getDeploymentByLabelOrId(labelOrId); });
+  util::Result<std::string> label = parseCheckingFlags(*this, flagSet);
+  if (label.err) return label.err;
+  check.deploymentIdOrLabelValue = label.value;
+  return checkPhase(*this, check, serviceReader(*this));
 }
 
 }  // namespace quillmar

@@ -101,13 +101,10 @@ util::Error MultiCmd::check_status() {
   flagSet.StringVar(&check.statusValue, "status", "", statusHelp);
   flagSet.StringVar(&check.statusValue, "s", "", statusHelp + " (shorthand)");
   defineWaitAndQuietFlags(flagSet, &check.waitValue, "", &check.quietValue);
-  FlagSetDescriptor descriptor{"check-status", 1, &flagSet};
-
-  util::Result<std::vector<std::string>> positionalArgs = parseFlagset(descriptor, true);
-  if (positionalArgs.err) return myT("{{.Err}}\n", {{"Err", *positionalArgs.err}});
-  check.deploymentIdOrLabelValue = positionalArgs.value.at(0);
-  return checkStatus(*this, check,
-                     [this](const std::string& labelOrId) { return getDeploymentByLabelOrId(labelOrId); });
+  util::Result<std::string> label = parseCheckingFlags(*this, flagSet);
+  if (label.err) return label.err;
+  check.deploymentIdOrLabelValue = label.value;
+  return checkStatus(*this, check, serviceReader(*this));
 }
 
 }  // namespace quillmar

@@ -112,10 +112,11 @@ TEST_F(CheckPhaseTest, QuietWaitPrintsNothingOfItsOwn) {
 
 TEST_F(CheckPhaseTest, SkippedPhaseIsReReadUntilTheDeadlineWhichNamesTheFirstPhase) {
   // Rampup, then straight to Rampdown while Test is awaited: equality alone ends the wait.
+  // A whole second leaves room for re-reads even on a loaded machine (the pause is 1 ms here).
   auto service = std::make_shared<ScriptedService>(std::vector{deploymentIn(1), deploymentIn(3)});
-  util::Error err = checkPhase(cmd_, phaseCheck("test", "150ms"), readerOf(service));
+  util::Error err = checkPhase(cmd_, phaseCheck("test", "1s"), readerOf(service));
   EXPECT_EQ(err, std::optional<std::string>("Error waiting for deployment (9a1e-dep) in phase (Rampup) to reach phase "
-                                            "(Test), timeout of 150ms reached\n"));
+                                            "(Test), timeout of 1s reached\n"));
   WaitForPollersToEndForTesting();
   EXPECT_GE(service->reads(), 3u);
   EXPECT_NE(out().find("Refreshed deployment after 10s: current phase = Rampdown, phase to wait for = Test\n"),

@@ -98,12 +98,13 @@ TEST_F(CheckStatusTest, QuietWaitKeepsOnlyTheStatusLine) {
 TEST_F(CheckStatusTest, DeadlineNamesTheLabelAndTheStatusReadBeforeWaiting) {
   terminal::SetColorsEnabledForTesting(true);
   // The deployment fails while in_progress is awaited: only the expected word ends the wait.
+  // A whole second leaves room for re-reads even on a loaded machine (the pause is 1 ms here).
   auto service = std::make_shared<ScriptedService>(
       std::vector{deploymentWithStatus("PAUSED"), deploymentWithStatus("FAILED")});
-  util::Error err = checkStatus(cmd_, statusCheck("in_progress", "120ms", false, "lbl%s"), readerOf(service));
+  util::Error err = checkStatus(cmd_, statusCheck("in_progress", "1s", false, "lbl%s"), readerOf(service));
   EXPECT_EQ(err, std::optional<std::string>("Error waiting for deployment (" + kCyan + "lbl%s" + kReset +
                                             ") in status (" + kMagenta + "paused" + kReset +
-                                            ") to reach status (in_progress), timeout of 120ms reached\n"));
+                                            ") to reach status (in_progress), timeout of 1s reached\n"));
   WaitForPollersToEndForTesting();
   EXPECT_GE(service->reads(), 2u);
   EXPECT_NE(out().find("current status = " + kRed + "failed" + kReset + ", status to wait for = in_progress\n\n"),

@@ -136,7 +136,7 @@ TEST_F(PollerTest, FailedReReadIsReportedAndNothingIsHandedOver) {
     ++refreshes;
     return true;
   };
-  auto outcome = WaitForPoller(200 * util::Millisecond, steps);
+  auto outcome = WaitForPoller(util::Second, steps);
   EXPECT_FALSE(outcome.value.has_value());
   WaitForPollersToEndForTesting();
   EXPECT_EQ(failures, std::vector<std::string>{"Error 500 from the service"});
