@@ -45,11 +45,11 @@ class WaitingCommandTest(unittest.TestCase):
     def assertOutputEndsLike(self, run, tail_pattern, status):
         """Like assertOutputEnds, `tail_pattern` a regular expression for the last lines."""
         self.assertRegex(run.stdout, "(?s)" + tail_pattern + r"\Z")
-        self.assertEqual(status, run.status, run.stdout + run.stderr)
+        self.assertEqual((status, ""), (run.status, run.stderr), run.stdout)
 
     def assertOutputEnds(self, run, tail, status):
         self.assertTrue(run.stdout.endswith(tail), "stdout:\n%r\nexpected to end with:\n%r" % (run.stdout, tail))
-        self.assertEqual(status, run.status, run.stdout + run.stderr)
+        self.assertEqual((status, ""), (run.status, run.stderr), run.stdout)
 
 
 class CheckPhaseTest(WaitingCommandTest):
@@ -71,7 +71,7 @@ class CheckPhaseTest(WaitingCommandTest):
     def test_quiet_success_prints_nothing(self):
         self.seed(current_phase=3)
         run = self.run_command("quillmar-check-phase", "web-1", "-p", "rampup", "-q")
-        self.assertEqual(("", 0), (run.stdout, run.status))
+        self.assertEqual(("", "", 0), (run.stdout, run.stderr, run.status))
 
     def test_initial_and_capitals_are_refused_with_the_label_as_typed(self):
         self.seed(label="50%off %s")
@@ -138,7 +138,7 @@ class CheckPhaseTest(WaitingCommandTest):
         runner.join()
         elapsed = time.monotonic() - started
         result = outcome["run"]
-        self.assertEqual(1, result.status)
+        self.assertEqual((1, ""), (result.status, result.stderr))
         self.assertLess(elapsed, 30)
         lines = result.stdout.split("\n")
         failed = lines.index("FAILED")
