@@ -72,6 +72,8 @@ const StartupValues& Startup();
 std::string buildFullCommand(std::string_view trimmedCommand);
 std::string getTrimmedCommand(std::string_view fullCommand);
 int getBuildNumberAsInt();
+// The rule behind getBuildNumberAsInt for any text: [+-]digits fitting 32 bits, else 999998.
+int getBuildNumberAsInt(std::string_view buildNumber);
 std::string getCfEnvVarName(std::string_view partialName);
 
 class MultiCmd : public plugin::Plugin {

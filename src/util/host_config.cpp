@@ -163,11 +163,15 @@ Result<std::string> getConfigFileContents() {
 Result<CFConfigJson> GetCFConfigJson() {
   Result<std::string> text = getConfigFileContents();
   if (text.err) return Result<CFConfigJson>::failure("Error getting cf config: " + *text.err);
+  return DecodeCFConfigJson(text.value);
+}
+
+Result<CFConfigJson> DecodeCFConfigJson(std::string_view text) {
   // Any decoding error fails, a member of the wrong kind included. A file holding only
   // null decodes to no record at all; the caller needs one, so it gets an empty record
   // (as for "{}"): the commands then ask for a login as they would for an empty file.
   CFConfigJson config;
-  util::Error err = json::Decode(text.value, kConfigTable, config);
+  util::Error err = json::Decode(text, kConfigTable, config);
   if (err) return Result<CFConfigJson>::failure("Error getting cf config: " + *err);
   return {std::move(config), std::nullopt};
 }

@@ -19,6 +19,8 @@
 
 #include <rapidjson/document.h>
 
+#include "scoped_env.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -133,43 +135,11 @@ class FakeServiceProcess {
   int port_ = 0;
 };
 
-// Sets or unsets environment variables for one scope and puts the old values back.
-class ScopedEnv {
- public:
-  ScopedEnv& set(const std::string& name, const char* value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
-    if (value != nullptr) {
-      setenv(name.c_str(), value, 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-    return *this;
-  }
-  ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->had) {
-        setenv(it->name.c_str(), it->value.c_str(), 1);
-      } else {
-        unsetenv(it->name.c_str());
-      }
-    }
-  }
-
- private:
-  struct Saved {
-    std::string name;
-    bool had;
-    std::string value;
-  };
-  std::vector<Saved> saved_;
-};
-
 // The variables that would make a TLS or proxy test pass for the wrong reason.
-inline void clearNetworkEnvironment(ScopedEnv& env) {
+inline void clearNetworkEnvironment(testing_support::ScopedEnv& env) {
   for (const char* name : {"SSL_CERT_FILE", "SSL_CERT_DIR", "CURL_CA_BUNDLE", "http_proxy", "https_proxy",
                            "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy", "NO_PROXY", "no_proxy"}) {
-    env.set(name, nullptr);
+    env.set(name, std::nullopt);
   }
 }
 

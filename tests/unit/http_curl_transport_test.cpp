@@ -10,7 +10,7 @@ namespace http {
 namespace {
 
 using testsupport::FakeServiceProcess;
-using testsupport::ScopedEnv;
+using testing_support::ScopedEnv;
 
 class CurlTransportTest : public ::testing::Test {
  protected:
@@ -118,7 +118,8 @@ TEST_F(CurlTransportTest, TrustsTheRootsOfSslCertFileOrSslCertDirOnly) {
       {"no roots at all", svc.dir() + "/missing.pem", empty, false},
   };
   for (const Case& c : cases) {
-    env_.set("SSL_CERT_FILE", c.certFile.c_str()).set("SSL_CERT_DIR", c.certDir.c_str());
+    env_.set("SSL_CERT_FILE", c.certFile);
+    env_.set("SSL_CERT_DIR", c.certDir);
     auto got = send(get(svc.url() + "/v1/info/"));
     if (c.trusted) {
       ASSERT_FALSE(got.err) << c.what << ": " << *got.err;
@@ -134,7 +135,8 @@ TEST_F(CurlTransportTest, TrustsTheRootsOfSslCertFileOrSslCertDirOnly) {
 TEST_F(CurlTransportTest, ChecksTheHostNameAgainstTheCertificate) {
   // Signed by the trusted test CA, but for other names than 127.0.0.2.
   FakeServiceProcess svc({.tls = true, .host = "127.0.0.2"});
-  env_.set("SSL_CERT_FILE", svc.caFile().c_str()).set("SSL_CERT_DIR", (svc.dir() + "/none").c_str());
+  env_.set("SSL_CERT_FILE", svc.caFile());
+  env_.set("SSL_CERT_DIR", svc.dir() + "/none");
   auto got = send(get(svc.url() + "/v1/info/"));
   ASSERT_TRUE(got.err);
   EXPECT_NE(got.err->find("127.0.0.2"), std::string::npos) << *got.err;

@@ -40,7 +40,7 @@ class ServiceClientLiveTest : public ::testing::Test {
     return "<absent>";
   }
 
-  testsupport::ScopedEnv env_;
+  testing_support::ScopedEnv env_;
   std::string endpoint_;
   std::string space_ = "space-guid-1";
   MultiCmd cmd_;
