@@ -52,6 +52,41 @@ class WaitingCommandTest(unittest.TestCase):
         self.assertEqual((status, ""), (run.status, run.stderr), run.stdout)
 
 
+WAIT_HELP = "Wait for up to TIME for phase to be reached.  Can be specified using 's', 'm', or 'h'."
+QUIET_HELP = "On success, return limited information, e.g. the new deployment's uuid"
+PHASE_HELP = "The expected phase.  Can be one of: (rampup, test, rampdown, final)"
+STATUS_HELP = "a deployment status such as in_progress, or rolled_back"
+
+
+class FlagListingTest(WaitingCommandTest):
+    def test_own_flags_with_their_defaults_and_shorthand_texts(self):
+        rows = {
+            "quillmar-check-phase": [
+                '  -p="rampup": %s (shorthand)' % PHASE_HELP,
+                '  -phase="rampup": %s' % PHASE_HELP,
+                "  -q=false: %s (shorthand)" % QUIET_HELP,
+                "  -quiet=false: %s" % QUIET_HELP,
+                '  -w="1m": %s (shorthand)' % WAIT_HELP,
+                '  -wait="1m": %s' % WAIT_HELP,
+            ],
+            "quillmar-check-status": [
+                "  -q=false: %s (shorthand)" % QUIET_HELP,
+                "  -quiet=false: %s" % QUIET_HELP,
+                '  -s="": %s (shorthand)' % STATUS_HELP,
+                '  -status="": %s' % STATUS_HELP,
+                '  -w="": %s (shorthand)' % WAIT_HELP,
+                '  -wait="": %s' % WAIT_HELP,
+            ],
+        }
+        common = ("-pd=", "-print-defaults=", "-service-endpoint=", "-timeout=", "-to=", "-v=", "-verbose=")
+        for command, own in rows.items():
+            with self.subTest(command=command):
+                run = self.run_command(command, "web-1", "-pd", env={"LANG": "fr_FR.UTF-8"})
+                self.assertEqual((0, ""), (run.status, run.stderr))
+                lines = [line for line in run.stdout.splitlines() if not line.lstrip().startswith(common)]
+                self.assertEqual(own, lines)
+
+
 class CheckPhaseTest(WaitingCommandTest):
     def test_in_or_past_the_phase_answers_without_waiting(self):
         rows = [
