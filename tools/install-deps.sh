@@ -2,7 +2,8 @@
 # Installs what building and testing need, from Debian's packages (root, fresh machine).
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev zlib1g-dev rapidjson-dev
-          libcurl4-openssl-dev libicu-dev golang-go python3 openssl ca-certificates)
+          libcurl4-openssl-dev libicu-dev golang-go python3 openssl ca-certificates
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

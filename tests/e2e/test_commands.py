@@ -214,6 +214,15 @@ class AdvanceTest(fx.CommandTestCase):
                 self.assertRun(run, 1, [fx.banner("advance"), error, "", ""])
                 self.assertEqual([("GET", "/v1/space-guid-1/update/%s/" % args[0])], self.service_requests())
 
+    def test_a_phase_number_at_the_top_of_its_range_is_refused_not_overflowed(self):
+        record = dict(fx.finished_record(DEP_ID), current_phase=2147483647, status="IN_PROGRESS")
+        self.svc.force(method="GET", json=record)
+        run = self.run_plugin("quillmar-advance", "web")
+        self.assertRun(run, 1, [fx.banner("advance"),
+                                "Error trying to advance phase: Illegal step specification, ToPhase must be after "
+                                "FromPhase", "", ""])
+        self.assertEqual([("GET", "/v1/space-guid-1/update/web/")], self.service_requests())
+
     def test_refused_step_prints_failed_after_the_opening_line(self):
         self.seed_testing(status="PAUSED")
         run = self.run_plugin("quillmar-advance", "rel")
