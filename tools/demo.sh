@@ -67,5 +67,10 @@ cf rollback demo-release
 cf delete demo-release --force
 cf list
 echo
+echo "== an automatic deployment moves on by itself: check-phase waits (one re-read every 10 s) until it is in test"
+cf create app-green app-violet -l auto-release -u 5s -t 10m -w 2m
+cf check-phase auto-release -p test -w 30s
+cf check-status auto-release -s in_progress
+echo
 echo "== failures end with exit status 1: a label the service does not know"
 cf show no-such-release

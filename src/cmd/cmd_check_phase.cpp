@@ -1,5 +1,5 @@
 // check-phase: is the deployment in (or past) the wanted phase, and if not yet, wait for it.
-#include <memory>
+#include <utility>
 
 #include "cmd/checking_commands.h"
 #include "cmd/poller.h"
@@ -28,10 +28,11 @@ PollSteps pollUntilPhase(MultiCmd& c, const PhaseCheck& check, model::Phase phas
   };
   steps.refreshed = [id, quiet, phaseToCheck, startTime](const model::Deployment& fresh) {
     if (!quiet) {
-      util::WriteStdout(T("Refreshed deployment after {{.Time}}: current phase = {{.Current}}, phase to wait for = {{.Phase}}\n",
-                          {{"Time", util::FormatTimeRemaining(util::Now() - startTime)},
-                           {"Current", model::PhaseString(fresh.CurrentPhase)},
-                           {"Phase", model::PhaseString(phaseToCheck)}}));
+      util::WriteStdout(
+          T("Refreshed deployment after {{.Time}}: current phase = {{.Current}}, phase to wait for = {{.Phase}}\n",
+            {{"Time", util::FormatTimeRemaining(util::Now() - startTime)},
+             {"Current", model::PhaseString(fresh.CurrentPhase)},
+             {"Phase", model::PhaseString(phaseToCheck)}}));
     }
     if (!model::PhaseEqual(fresh.CurrentPhase, phaseToCheck)) return false;
     if (!quiet) {
@@ -57,9 +58,10 @@ util::Error checkPhase(MultiCmd& c, const PhaseCheck& check, DeploymentReader re
 
   util::Result<util::Duration> durationToWait = util::ParseDuration(check.waitValue);
   if (durationToWait.err) {
-    return T("Error checking phase for deployment, could not parse wait as a duration (eg. 1s, 2m, 1.5h, 1h30m, "
-             "etc..): {{.Err}}\n",
-             {{"Err", *durationToWait.err}});
+    return T(
+        "Error checking phase for deployment, could not parse wait as a duration (eg. 1s, 2m, 1.5h, 1h30m, "
+        "etc..): {{.Err}}\n",
+        {{"Err", *durationToWait.err}});
   }
   const std::string waitText = util::FormatDuration(durationToWait.value);
 
@@ -95,9 +97,10 @@ util::Error checkPhase(MultiCmd& c, const PhaseCheck& check, DeploymentReader re
     c.debug(*waited.value + ": " + wantedName);
     return std::nullopt;
   }
-  return T("Error waiting for deployment ({{.Id}}) in phase ({{.Phase}}) to reach phase ({{.Check}}), timeout of "
-           "{{.Time}} reached\n",
-           {{"Id", first.value.Id}, {"Phase", currentName}, {"Check", wantedName}, {"Time", waitText}});
+  return T(
+      "Error waiting for deployment ({{.Id}}) in phase ({{.Phase}}) to reach phase ({{.Check}}), timeout of "
+      "{{.Time}} reached\n",
+      {{"Id", first.value.Id}, {"Phase", currentName}, {"Check", wantedName}, {"Time", waitText}});
 }
 
 util::Error MultiCmd::check_phase() {

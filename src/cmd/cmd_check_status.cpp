@@ -1,6 +1,6 @@
 // check-status: print the deployment's status and, when one is expected, tell whether it
 // is there or wait for it.
-#include <memory>
+#include <utility>
 
 #include "cmd/checking_commands.h"
 #include "cmd/poller.h"
@@ -30,15 +30,17 @@ PollSteps pollUntilStatus(MultiCmd& c, const StatusCheck& check, util::UnixNanos
   PollSteps steps;
   steps.read = [read = std::move(read), id] { return read(id); };
   steps.readFailed = [&c, id](const std::string& err) {
-    endAfterFailedReRead(c, T("Error checking status for deployment ({{.Id}}): {{.Err}}\n", {{"Id", id}, {"Err", err}}));
+    endAfterFailedReRead(c,
+                         T("Error checking status for deployment ({{.Id}}): {{.Err}}\n", {{"Id", id}, {"Err", err}}));
   };
   steps.refreshed = [&c, id, statusValue, quiet, startTime](const model::Deployment& fresh) {
     const std::string coloredStatus = util::ColoredDeploymentStatus(fresh);
     if (!quiet) {
-      c.ui->Say(T("Refreshed deployment after {{.Time}}: current status = {{.Status}}, status to wait for = {{.Value}}\n",
-                  {{"Time", util::FormatTimeRemaining(util::Now() - startTime)},
-                   {"Status", coloredStatus},
-                   {"Value", statusValue}}));
+      c.ui->Say(
+          T("Refreshed deployment after {{.Time}}: current status = {{.Status}}, status to wait for = {{.Value}}\n",
+            {{"Time", util::FormatTimeRemaining(util::Now() - startTime)},
+             {"Status", coloredStatus},
+             {"Value", statusValue}}));
     }
     if (!hasStatus(fresh, statusValue)) return false;
     if (!quiet) {
@@ -86,12 +88,13 @@ util::Error checkStatus(MultiCmd& c, const StatusCheck& check, DeploymentReader 
     c.debug(*waited.value + ": " + statusToCheck.value);
     return std::nullopt;
   }
-  return T("Error waiting for deployment ({{.Id}}) in status ({{.Status}}) to reach status ({{.Reach}}), timeout of "
-           "{{.Time}} reached\n",
-           {{"Id", c.EntityNameColor(id)},
-            {"Status", firstColoredStatus},
-            {"Reach", check.statusValue},
-            {"Time", util::FormatDuration(durationToWait)}});
+  return T(
+      "Error waiting for deployment ({{.Id}}) in status ({{.Status}}) to reach status ({{.Reach}}), timeout of "
+      "{{.Time}} reached\n",
+      {{"Id", c.EntityNameColor(id)},
+       {"Status", firstColoredStatus},
+       {"Reach", check.statusValue},
+       {"Time", util::FormatDuration(durationToWait)}});
 }
 
 util::Error MultiCmd::check_status() {

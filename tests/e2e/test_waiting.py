@@ -45,11 +45,46 @@ class WaitingCommandTest(unittest.TestCase):
     def assertOutputEndsLike(self, run, tail_pattern, status):
         """Like assertOutputEnds, `tail_pattern` a regular expression for the last lines."""
         self.assertRegex(run.stdout, "(?s)" + tail_pattern + r"\Z")
-        self.assertEqual(status, run.status, run.stdout + run.stderr)
+        self.assertEqual((status, ""), (run.status, run.stderr), run.stdout)
 
     def assertOutputEnds(self, run, tail, status):
         self.assertTrue(run.stdout.endswith(tail), "stdout:\n%r\nexpected to end with:\n%r" % (run.stdout, tail))
-        self.assertEqual(status, run.status, run.stdout + run.stderr)
+        self.assertEqual((status, ""), (run.status, run.stderr), run.stdout)
+
+
+WAIT_HELP = "Wait for up to TIME for phase to be reached.  Can be specified using 's', 'm', or 'h'."
+QUIET_HELP = "On success, return limited information, e.g. the new deployment's uuid"
+PHASE_HELP = "The expected phase.  Can be one of: (rampup, test, rampdown, final)"
+STATUS_HELP = "a deployment status such as in_progress, or rolled_back"
+
+
+class FlagListingTest(WaitingCommandTest):
+    def test_own_flags_with_their_defaults_and_shorthand_texts(self):
+        rows = {
+            "quillmar-check-phase": [
+                '  -p="rampup": %s (shorthand)' % PHASE_HELP,
+                '  -phase="rampup": %s' % PHASE_HELP,
+                "  -q=false: %s (shorthand)" % QUIET_HELP,
+                "  -quiet=false: %s" % QUIET_HELP,
+                '  -w="1m": %s (shorthand)' % WAIT_HELP,
+                '  -wait="1m": %s' % WAIT_HELP,
+            ],
+            "quillmar-check-status": [
+                "  -q=false: %s (shorthand)" % QUIET_HELP,
+                "  -quiet=false: %s" % QUIET_HELP,
+                '  -s="": %s (shorthand)' % STATUS_HELP,
+                '  -status="": %s' % STATUS_HELP,
+                '  -w="": %s (shorthand)' % WAIT_HELP,
+                '  -wait="": %s' % WAIT_HELP,
+            ],
+        }
+        common = ("-pd=", "-print-defaults=", "-service-endpoint=", "-timeout=", "-to=", "-v=", "-verbose=")
+        for command, own in rows.items():
+            with self.subTest(command=command):
+                run = self.run_command(command, "web-1", "-pd", env={"LANG": "fr_FR.UTF-8"})
+                self.assertEqual((0, ""), (run.status, run.stderr))
+                lines = [line for line in run.stdout.splitlines() if not line.lstrip().startswith(common)]
+                self.assertEqual(own, lines)
 
 
 class CheckPhaseTest(WaitingCommandTest):
@@ -71,7 +106,7 @@ class CheckPhaseTest(WaitingCommandTest):
     def test_quiet_success_prints_nothing(self):
         self.seed(current_phase=3)
         run = self.run_command("quillmar-check-phase", "web-1", "-p", "rampup", "-q")
-        self.assertEqual(("", 0), (run.stdout, run.status))
+        self.assertEqual(("", "", 0), (run.stdout, run.stderr, run.status))
 
     def test_initial_and_capitals_are_refused_with_the_label_as_typed(self):
         self.seed(label="50%off %s")
@@ -138,7 +173,7 @@ class CheckPhaseTest(WaitingCommandTest):
         runner.join()
         elapsed = time.monotonic() - started
         result = outcome["run"]
-        self.assertEqual(1, result.status)
+        self.assertEqual((1, ""), (result.status, result.stderr))
         self.assertLess(elapsed, 30)
         lines = result.stdout.split("\n")
         failed = lines.index("FAILED")

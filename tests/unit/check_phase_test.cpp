@@ -7,8 +7,7 @@ namespace {
 
 using CheckPhaseTest = CheckingCommandTest;
 
-PhaseCheck phaseCheck(std::string phase, std::string wait = "1m", bool quiet = false,
-                      std::string label = "my-label") {
+PhaseCheck phaseCheck(std::string phase, std::string wait = "1m", bool quiet = false, std::string label = "my-label") {
   return PhaseCheck{std::move(label), std::move(phase), std::move(wait), quiet};
 }
 
@@ -76,7 +75,8 @@ TEST_F(CheckPhaseTest, WaitShorterThanOnePauseEndsWithTheFirstPhaseAndNoReRead) 
   };
   for (const Row& row : std::vector<Row>{{"0", "0"}, {"30ms", "30ms"}, {"-2s", "-2s"}}) {
     out_.clear();
-    auto service = std::make_shared<ScriptedService>(std::vector{deploymentIn(0, "IN_PROGRESS", "id-77%"), deploymentIn(1)});
+    auto service =
+        std::make_shared<ScriptedService>(std::vector{deploymentIn(0, "IN_PROGRESS", "id-77%"), deploymentIn(1)});
     util::Error err = checkPhase(cmd_, phaseCheck("rampup", row.wait, false, "lbl"), readerOf(service));
     EXPECT_EQ(err, std::optional<std::string>("Error waiting for deployment (id-77%) in phase (Initial) to reach "
                                               "phase (Rampup), timeout of " +
@@ -135,8 +135,7 @@ TEST_F(CheckPhaseTest, FailedReReadEndsTheProcessWithStatusOne) {
         checkPhase(cmd_, phaseCheck("test", "1h", true, "lbl%"), readerOf(service));
         ::_exit(7);  // the deadline must not come first
       },
-      ::testing::ExitedWithCode(1),
-      "^FAILED\nError checking phase for deployment \\(lbl%\\): Error 500: boom %s\n$");
+      ::testing::ExitedWithCode(1), "^FAILED\nError checking phase for deployment \\(lbl%\\): Error 500: boom %s\n$");
 }
 
 }  // namespace

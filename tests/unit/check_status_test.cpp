@@ -7,8 +7,7 @@ namespace {
 
 using CheckStatusTest = CheckingCommandTest;
 
-StatusCheck statusCheck(std::string status, std::string wait = "", bool quiet = false,
-                        std::string label = "my-label") {
+StatusCheck statusCheck(std::string status, std::string wait = "", bool quiet = false, std::string label = "my-label") {
   return StatusCheck{std::move(label), std::move(status), std::move(wait), quiet};
 }
 
@@ -85,9 +84,8 @@ TEST_F(CheckStatusTest, WaitedStatusReachedAfterARefresh) {
 }
 
 TEST_F(CheckStatusTest, QuietWaitKeepsOnlyTheStatusLine) {
-  auto service = std::make_shared<ScriptedService>(
-      std::vector{deploymentWithStatus("IN_PROGRESS"), deploymentWithStatus("IN_PROGRESS"),
-                  deploymentWithStatus("ABORTED")});
+  auto service = std::make_shared<ScriptedService>(std::vector{
+      deploymentWithStatus("IN_PROGRESS"), deploymentWithStatus("IN_PROGRESS"), deploymentWithStatus("ABORTED")});
   util::Error err = checkStatus(cmd_, statusCheck("rolled back", "1m", true), readerOf(service));
   EXPECT_EQ(err, std::nullopt);
   EXPECT_EQ(out(), "in_progress\n");
@@ -99,8 +97,8 @@ TEST_F(CheckStatusTest, DeadlineNamesTheLabelAndTheStatusReadBeforeWaiting) {
   terminal::SetColorsEnabledForTesting(true);
   // The deployment fails while in_progress is awaited: only the expected word ends the wait.
   // A whole second leaves room for re-reads even on a loaded machine (the pause is 1 ms here).
-  auto service = std::make_shared<ScriptedService>(
-      std::vector{deploymentWithStatus("PAUSED"), deploymentWithStatus("FAILED")});
+  auto service =
+      std::make_shared<ScriptedService>(std::vector{deploymentWithStatus("PAUSED"), deploymentWithStatus("FAILED")});
   util::Error err = checkStatus(cmd_, statusCheck("in_progress", "1s", false, "lbl%s"), readerOf(service));
   EXPECT_EQ(err, std::optional<std::string>("Error waiting for deployment (" + kCyan + "lbl%s" + kReset +
                                             ") in status (" + kMagenta + "paused" + kReset +
@@ -113,8 +111,8 @@ TEST_F(CheckStatusTest, DeadlineNamesTheLabelAndTheStatusReadBeforeWaiting) {
 
 TEST_F(CheckStatusTest, WaitOfZeroGivesTheDeadlineErrorWithoutARead) {
   SetPollIntervalForTesting(10 * util::Second);
-  auto service = std::make_shared<ScriptedService>(
-      std::vector{deploymentWithStatus("PAUSED"), deploymentWithStatus("COMPLETED")});
+  auto service =
+      std::make_shared<ScriptedService>(std::vector{deploymentWithStatus("PAUSED"), deploymentWithStatus("COMPLETED")});
   util::Error err = checkStatus(cmd_, statusCheck("completed", "0"), readerOf(service));
   EXPECT_EQ(err, std::optional<std::string>(
                      "Error waiting for deployment (my-label) in status (paused) to reach status (completed), timeout "
