@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the plug-in under the local Go host
 # (build/cfhost, which serves the cf host's RPC service with Go's own net/rpc):
-# first the metadata handshake of "cf install-plugin", then one command the host
-# dispatches to the plug-in.
+# first the metadata handshake of "cf install-plugin", then a deployment's whole life
+# against the simulated deployment service (tests/e2e/fake_service.py) on loopback.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -10,7 +10,12 @@ cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+service_pid=
+cleanup() {
+  if [ -n "$service_pid" ]; then kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 mkdir -p "$work/cf-home"
 echo '{"SpaceFields":{"Guid":"space-guid-1","Name":"dev-space"}}' >"$work/cf-home/config.json"
 # A clean environment: a logged-in user, a targeted space, no trace, no colours.
@@ -32,10 +37,35 @@ for c in m["Commands"]:
 PY
 
 echo
-echo "== cf quillmar-service-info: the host starts 'quillmar PORT quillmar-service-info'"
-set +e
-"${clean[@]}" "${host[@]}" --record="$work/calls.txt" build/quillmar quillmar-service-info
-status=$?
-set -e
-echo "exit status: $status"
-echo "host calls made by the plug-in: $(tr '\n' ' ' <"$work/calls.txt")"
+echo "== the simulated deployment service starts on loopback"
+python3 tests/e2e/fake_service.py --port-file="$work/port" >/dev/null &
+service_pid=$!
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+endpoint="http://127.0.0.1:$(cat "$work/port")"
+echo "CF_QUILLMAR_ENDPOINT=$endpoint"
+clean+=(CF_QUILLMAR_ENDPOINT="$endpoint")
+
+# One host command: the host starts 'quillmar PORT quillmar-<command> ARGS...'.
+cf() {
+  echo
+  echo "== cf quillmar-$*"
+  set +e
+  "${clean[@]}" "${host[@]}" build/quillmar "quillmar-$@"
+  local status=$?
+  set -e
+  echo "(exit status: $status)"
+}
+
+cf service-info
+cf create app-blue app-green -l demo-release -m -u 2m -t 10m -w 2m -d "first rollout of app-green"
+cf list
+cf show demo-release
+cf advance demo-release
+cf pause demo-release
+cf resume demo-release
+cf rollback demo-release
+cf delete demo-release --force
+cf list
+echo
+echo "== failures end with exit status 1: a label the service does not know"
+cf show no-such-release

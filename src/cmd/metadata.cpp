@@ -149,9 +149,10 @@ std::string getTrimmedCommand(std::string_view fullCommand) {
   return out;
 }
 
-int getBuildNumberAsInt() {
+int getBuildNumberAsInt() { return getBuildNumberAsInt(buildinfo::kBuildNumber); }
+
+int getBuildNumberAsInt(std::string_view text) {
   constexpr int kFallback = 999998;
-  std::string_view text = buildinfo::kBuildNumber;
   std::size_t i = 0;
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {

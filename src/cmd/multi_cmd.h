@@ -72,6 +72,8 @@ const StartupValues& Startup();
 std::string buildFullCommand(std::string_view trimmedCommand);
 std::string getTrimmedCommand(std::string_view fullCommand);
 int getBuildNumberAsInt();
+// The rule behind getBuildNumberAsInt for any text: [+-]digits fitting 32 bits, else 999998.
+int getBuildNumberAsInt(std::string_view buildNumber);
 std::string getCfEnvVarName(std::string_view partialName);
 
 class MultiCmd : public plugin::Plugin {
@@ -143,11 +145,15 @@ class MultiCmd : public plugin::Plugin {
   std::string orgName;
   std::string userName;
 
-  // Storage behind the three references above; owned by the command's flag handling.
+  // Storage behind the three references above and the common flags' variables, which
+  // the command's flag set keeps pointers to; owned by the command's flag handling.
   struct FlagStorage {
     std::string serviceEndpoint;
     std::string spaceGuid;
     std::string spaceName;
+    bool verbose = false;
+    util::Duration timeout = 0;
+    bool printDefaults = false;
   };
   std::shared_ptr<FlagStorage> flagStorage;
 

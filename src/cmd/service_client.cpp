@@ -1,19 +1,174 @@
-// Placeholder for the service client.
+// The service client: every call of the plug-in to the deployment service.
+#include "cmd/service_client.h"
+
+#include <map>
+
 #include "cmd/multi_cmd.h"
+#include "cmd/render.h"
+#include "cmd/service_trace.h"
+#include "http/curl_transport.h"
+#include "http/dump.h"
+#include "i18n/translate.h"
+#include "model/codec.h"
 #include "model/records.h"
+#include "util/output.h"
+#include "util/process.h"
 
 namespace quillmar {
+namespace {
 
-RequestOutcome MultiCmd::doRequest(const Action&, const std::string&, const ResponseDecoder*, const std::string*) {
-  return {std::nullopt, std::string("service client is not available yet")};
+TransportFactory& transportFactory() {
+  static TransportFactory factory;
+  return factory;
+}
+
+util::Result<std::unique_ptr<http::Transport>> newTransport() {
+  if (transportFactory()) return transportFactory()();
+  return http::NewCurlTransport();
+}
+
+bool unreservedByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+[[noreturn]] void exitWith(const std::string& prefix, const std::string& message) {
+  util::WriteStdout(prefix + " " + message + "\n");
+  util::ExitProcess(1);
+}
+
+ServiceAnswer toServiceAnswer(http::Response response) {
+  return ServiceAnswer{response.statusCode, std::move(response.reasonPhrase), std::move(response.headers),
+                       std::move(response.body)};
+}
+
+}  // namespace
+
+std::string BuildServiceUrl(std::string_view serviceEndpoint, std::string_view spaceGuid, std::string_view path) {
+  if (spaceGuid.empty()) return std::string(serviceEndpoint) + "/v1" + std::string(path);
+  return std::string(serviceEndpoint) + "/v1/" + std::string(spaceGuid) + std::string(path);
+}
+
+std::string EscapePathSegment(std::string_view labelOrId) {
+  // "." and ".." would otherwise be read as steps within the path.
+  const bool onlyDots = !labelOrId.empty() && labelOrId.find_first_not_of('.') == std::string_view::npos;
+  if (onlyDots) return http::PercentEncode(labelOrId, [](unsigned char) { return false; });
+  return http::PercentEncode(labelOrId, unreservedByte);
+}
+
+http::Headers ServiceRequestHeaders(const std::string& accessToken, const std::string& locale, bool hasBody) {
+  http::Headers headers{{"Accept", "application/json"}, {"Authorization", accessToken}};
+  if (!locale.empty()) headers.emplace_back("Accept-Language", locale.substr(0, 2));
+  if (hasBody) headers.emplace_back("Content-Type", "application/json");
+  return headers;
+}
+
+std::optional<std::string> newRequestBody(const std::string* data) {
+  if (data == nullptr) return std::nullopt;
+  return *data;
+}
+
+const std::vector<std::string>& blacklist() {
+  static const std::vector<std::string> names = {"Content-Type",    "Date",         "Connection",
+                                                 "X-Client-Ip",     "X-Global-Transaction-Id", "X-Cf-Requestid"};
+  return names;
+}
+
+std::string renderMeaningfulHeaders(const http::Headers& headers) {
+  std::vector<std::string> order;
+  std::map<std::string, std::string> joined;
+  for (const auto& [name, value] : headers) {
+    const std::string key = http::CanonicalHeaderKey(name);
+    bool listed = false;
+    for (const auto& black : blacklist()) listed = listed || key == black;
+    if (listed) continue;
+    auto [it, added] = joined.emplace(key, value);
+    if (added) {
+      order.push_back(key);
+    } else {
+      it->second += ", " + value;
+    }
+  }
+  std::string text;
+  for (const auto& key : order) {
+    if (!text.empty()) text += "; ";
+    text += key + ": " + joined[key];
+  }
+  return text;
+}
+
+void SetTransportFactoryForTesting(TransportFactory factory) { transportFactory() = std::move(factory); }
+
+RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path, const ResponseDecoder* response,
+                                   const std::string* data) {
+  const std::string endpoint = serviceEndpoint != nullptr ? *serviceEndpoint : std::string();
+  http::Request request;
+  request.method = action.String();
+  request.url = BuildServiceUrl(endpoint, spaceGuid != nullptr ? *spaceGuid : std::string(), path);
+  request.body = newRequestBody(data);
+  if (auto parsed = http::ParseUrl(request.url); parsed.err) exitWith("Error creating request:", *parsed.err);
+  request.headers = ServiceRequestHeaders(accessToken, locale, request.body.has_value());
+
+  auto transport = newTransport();
+  if (transport.err) {
+    return {std::nullopt, http::MethodForErrors(request.method) + " \"" + request.url + "\": " + *transport.err};
+  }
+
+  debug(CurlCommandLine(request));
+  RenderMessageWithTime(*this, "REQUEST");
+  const auto requestDump = http::DumpRequestOut(sanitize(request), *transport.value);
+  debugBytes(requestDump.value, requestDump.err);
+
+  auto sent = http::Do(*transport.value, request);
+  if (sent.err) return {std::nullopt, sent.err};
+  http::Response& answer = sent.value;
+
+  RenderMessageWithTime(*this, "RESPONSE");
+  if (answer.bodyError) {
+    debugBytes("", answer.bodyError);
+    return {std::nullopt, T("Error reading response body: {{.Err}}", {{"Err", *answer.bodyError}})};
+  }
+  debugBytes(http::DumpResponse(answer));
+
+  if (answer.statusCode >= 400) {
+    model::UpdateServerError record;
+    if (model::DecodeJson(answer.body, record)) {
+      std::string text = T(
+          "Unexpected response using service endpoint ({{.EndPoint}}), error code = {{.StatusCode}}, message = "
+          "{{.Body}} (headers = {{.Headers}})",
+          {{"EndPoint", endpoint},
+           {"StatusCode", std::to_string(answer.statusCode)},
+           {"Body", answer.body},
+           {"Headers", renderMeaningfulHeaders(answer.headers)}});
+      return {toServiceAnswer(std::move(answer)), std::move(text)};
+    }
+    std::string text = record.Message;
+    // The hint is the catalogue's own text, shown as it stands in every language.
+    if (answer.statusCode == 401) text += "\nMay need to perform 'cf login'";
+    return {toServiceAnswer(std::move(answer)), std::move(text)};
+  }
+
+  if (response != nullptr) {
+    if (auto err = (*response)(answer.body)) exitWith("Error umarshalling response body:", *err);
+  }
+  return {toServiceAnswer(std::move(answer)), std::nullopt};
 }
 
 util::Result<std::vector<model::DeploySummary>> MultiCmd::getDeploySummaries() {
-  return util::Result<std::vector<model::DeploySummary>>::failure("service client is not available yet");
+  std::vector<model::DeploySummary> summaries;
+  const ResponseDecoder decoder = [&summaries](std::string_view body) {
+    return model::DecodeSummaryList(body, summaries);
+  };
+  auto outcome = doRequest(kGET, "/update/", &decoder, nullptr);
+  if (outcome.err) return util::Result<std::vector<model::DeploySummary>>::failure(*outcome.err);
+  return {std::move(summaries), std::nullopt};
 }
 
-util::Result<model::Deployment> MultiCmd::getDeploymentByLabelOrId(const std::string&) {
-  return util::Result<model::Deployment>::failure("service client is not available yet");
+util::Result<model::Deployment> MultiCmd::getDeploymentByLabelOrId(const std::string& labelOrId) {
+  model::Deployment deployment;
+  const ResponseDecoder decoder = [&deployment](std::string_view body) { return model::DecodeJson(body, deployment); };
+  auto outcome = doRequest(kGET, "/update/" + EscapePathSegment(labelOrId) + "/", &decoder, nullptr);
+  return {std::move(deployment), std::move(outcome.err)};
 }
 
 }  // namespace quillmar

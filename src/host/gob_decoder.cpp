@@ -2,7 +2,6 @@
 // before it is used: counts against the bytes left, nesting against a depth limit,
 // and the size of the decoded tree against a node budget.
 #include <bit>
-#include <cstring>
 
 #include "host/gob.h"
 

@@ -10,15 +10,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/system_error.h"
+
 namespace rpc {
 namespace {
-
-// Go prints system errors in lower case ("connection refused").
-std::string systemMessage(int error) {
-  std::string message = std::strerror(error);
-  if (!message.empty()) message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
-  return message;
-}
 
 bool isPort(std::string_view port) {
   if (port.empty() || port.size() > 5) return false;
@@ -52,7 +47,7 @@ class SocketSource : public gob::ByteSource {
     while (done < size) {
       ssize_t n = ::recv(fd_, data + done, size - done, 0);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return "read tcp " + address_ + ": " + systemMessage(errno);
+      if (n < 0) return "read tcp " + address_ + ": " + util::SystemMessage(errno);
       if (n == 0) return done == 0 ? "EOF" : "unexpected EOF";
       done += static_cast<std::size_t>(n);
     }
@@ -70,7 +65,7 @@ util::Error sendAll(int fd, const std::string& bytes, const std::string& address
     // MSG_NOSIGNAL: a host that went away must give an error, not end the process.
     ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return "write tcp " + address + ": " + systemMessage(errno);
+    if (n < 0) return "write tcp " + address + ": " + util::SystemMessage(errno);
     done += static_cast<std::size_t>(n);
   }
   return std::nullopt;
@@ -96,7 +91,7 @@ util::Result<Socket> DialLocal(std::string_view port) {
   if (!isPort(port)) return util::Result<Socket>::failure("dial tcp: address " + address + ": invalid port");
 
   Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (socket.fd() < 0) return util::Result<Socket>::failure("dial tcp " + address + ": socket: " + systemMessage(errno));
+  if (socket.fd() < 0) return util::Result<Socket>::failure("dial tcp " + address + ": socket: " + util::SystemMessage(errno));
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_port = htons(static_cast<std::uint16_t>(std::stoi(std::string(port))));
@@ -105,7 +100,7 @@ util::Result<Socket> DialLocal(std::string_view port) {
   if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) < 0) {
     error = errno == EINTR ? finishInterruptedConnect(socket.fd()) : errno;
   }
-  if (error != 0) return util::Result<Socket>::failure("dial tcp " + address + ": connect: " + systemMessage(error));
+  if (error != 0) return util::Result<Socket>::failure("dial tcp " + address + ": connect: " + util::SystemMessage(error));
   return {std::move(socket), std::nullopt};
 }
 

@@ -11,6 +11,7 @@
 
 #include "i18n/translate.h"
 #include "util/output.h"
+#include "util/system_error.h"
 
 namespace trace {
 namespace {
@@ -48,7 +49,7 @@ void NewLogger(const std::string& value) {
   int fd = ::open(value.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) {
     std::string message = quillmar::myT("CF_TRACE ERROR CREATING LOG FILE {{.Path}}:\n{{.Err}}",
-                                        {{"Path", value}, {"Err", "open " + value + ": " + std::strerror(errno)}});
+                                        {{"Path", value}, {"Err", "open " + value + ": " + util::SystemMessage(errno)}});
     gDestination = Destination::Stdout;
     util::WriteStdout(message + "\n");
     return;

@@ -13,19 +13,12 @@ namespace {
 
 constexpr std::string_view kJsonSuffix = ".json";
 
-bool isIdentifierStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isIdentifierChar(char c) { return isIdentifierStart(c) || (c >= '0' && c <= '9'); }
-
 // Every "{{" must open a "{{.Name}}" placeholder, the only action the filler knows;
 // anything else would print as raw template text, so it is refused at load time.
 // Returns the offset of the first bad "{{", or npos.
 std::size_t firstMalformedAction(std::string_view text) {
   for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open + 2)) {
-    std::size_t name = open + 3;
-    if (text.substr(open, 3) != "{{." || name >= text.size() || !isIdentifierStart(text[name])) return open;
-    std::size_t end = name;
-    while (end < text.size() && isIdentifierChar(text[end])) ++end;
-    if (text.substr(end, 2) != "}}") return open;
+    if (PlaceholderLengthAt(text, open) == 0) return open;
   }
   return std::string_view::npos;
 }

@@ -6,10 +6,6 @@
 namespace quillmar {
 namespace {
 
-bool isPlaceholderNameChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 std::string fill(std::string_view text, const TemplateData* data) {
   std::string out;
   out.reserve(text.size() + 32);
@@ -17,23 +13,21 @@ std::string fill(std::string_view text, const TemplateData* data) {
   while (i < text.size()) {
     std::size_t open = text.find("{{.", i);
     if (open == std::string_view::npos) break;
-    std::size_t nameStart = open + 3;
-    std::size_t nameEnd = nameStart;
-    while (nameEnd < text.size() && isPlaceholderNameChar(text[nameEnd])) ++nameEnd;
-    if (nameEnd == nameStart || text.substr(nameEnd, 2) != "}}") {
-      out.append(text.substr(i, nameStart - i));
-      i = nameStart;
+    std::size_t length = PlaceholderLengthAt(text, open);
+    if (length == 0) {
+      out.append(text.substr(i, open + 3 - i));
+      i = open + 3;
       continue;
     }
     out.append(text.substr(i, open - i));
-    std::string name(text.substr(nameStart, nameEnd - nameStart));
+    std::string name(text.substr(open + 3, length - 5));
     const std::string* value = nullptr;
     if (data != nullptr) {
       auto found = data->find(name);
       if (found != data->end()) value = &found->second;
     }
     out += value != nullptr ? *value : std::string("<no value>");
-    i = nameEnd + 2;
+    i = open + length;
   }
   out.append(text.substr(i));
   return out;
@@ -59,6 +53,17 @@ TranslateFunc translateFunc() {
 }
 
 }  // namespace
+
+std::size_t PlaceholderLengthAt(std::string_view text, std::size_t open) {
+  auto isNameStart = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  auto isNameChar = [&](char c) { return isNameStart(c) || (c >= '0' && c <= '9'); };
+  if (open > text.size() || text.substr(open, 3) != "{{.") return 0;
+  std::size_t end = open + 3;
+  if (end >= text.size() || !isNameStart(text[end])) return 0;
+  while (end < text.size() && isNameChar(text[end])) ++end;
+  if (text.substr(end, 2) != "}}") return 0;
+  return end + 2 - open;
+}
 
 std::string myT(std::string_view text, const TemplateData& data) { return fill(text, &data); }
 

@@ -18,6 +18,11 @@ using TemplateData = std::map<std::string, std::string>;
 // Fills every "{{.Name}}" of `text` from `data`; no catalogue lookup.
 std::string myT(std::string_view text, const TemplateData& data);
 
+// The length of the "{{.Name}}" placeholder that starts at `open` in `text` (Name: a
+// letter or "_", then letters, digits or "_"), or 0 when none starts there. The one
+// rule for what the filler fills and what a catalogue may hold.
+std::size_t PlaceholderLengthAt(std::string_view text, std::size_t open);
+
 // Translates `id` in one locale: the catalogue's translation (or the id itself when
 // the catalogue lacks it), then filled when it contains "{{".
 using TranslateFunc = std::function<std::string(std::string_view id, const TemplateData* data)>;

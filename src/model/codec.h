@@ -15,7 +15,7 @@ std::string EncodeJson(const CmdStep& record);
 std::string EncodeJson(const CmdAbort& record);
 
 // Decodes `body` into `record` (which keeps what it held for members that are absent).
-// Returns the JSON reader's error text, if any.
+// Returns the JSON reader's error text, if any. A malformed body leaves `record` as it was.
 util::Error DecodeJson(std::string_view body, Deployment& record);
 util::Error DecodeJson(std::string_view body, DeploySummary& record);
 util::Error DecodeJson(std::string_view body, UpdateServerInfo& record);

@@ -1,9 +1,11 @@
 #pragma once
 // An unbuffered hand-off between two threads: a sender waits until a receiver has
 // taken its value. A receiver may give up at a deadline; a value offered after that
-// stays offered (its sender keeps waiting) until someone receives it or the process ends.
+// stays offered (its sender keeps waiting) until someone receives it, the channel is
+// closed, or the process ends.
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -17,14 +19,27 @@ class Channel {
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
-  // Blocks until a receiver has taken the value.
-  void send(T value) {
+  // Blocks until a receiver has taken the value (true) or the channel is closed (false).
+  bool send(T value) {
     std::unique_lock<std::mutex> lock(mutex_);
-    senderSlotFree_.wait(lock, [&] { return !offered_.has_value(); });
+    senderSlotFree_.wait(lock, [&] { return closed_ || !offered_.has_value(); });
+    if (closed_) return false;
     offered_ = std::move(value);
     const std::uint64_t ticket = ++sent_;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return taken_ >= ticket; });
+    changed_.wait(lock, [&] { return taken_ >= ticket || closed_; });
+    if (taken_ >= ticket) return true;
+    offered_.reset();  // still ours: nobody took it before the close
+    return false;
+  }
+
+  // Releases every waiting and later sender without a value taken. For a receiver
+  // that has stopped listening for good; nobody may receive without a deadline after it.
+  void close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+    senderSlotFree_.notify_all();
   }
 
   // Blocks without limit until a value arrives.
@@ -58,6 +73,7 @@ class Channel {
   std::optional<T> offered_;
   std::uint64_t sent_ = 0;
   std::uint64_t taken_ = 0;
+  bool closed_ = false;
 };
 
 }  // namespace util

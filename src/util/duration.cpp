@@ -76,6 +76,13 @@ void prependInt(std::string& out, std::uint64_t v) { out.insert(0, std::to_strin
 
 }  // namespace
 
+Duration DurationUnit(std::string_view unit) {
+  for (const Unit& candidate : kUnits) {
+    if (candidate.name == unit) return candidate.nanos;
+  }
+  return 0;
+}
+
 Result<Duration> ParseDuration(std::string_view text) {
   const std::string orig(text);
   auto invalid = [&] { return Result<Duration>::failure("time: invalid duration " + orig); };
@@ -109,10 +116,7 @@ Result<Duration> ParseDuration(std::string_view text) {
     if (i == 0) return Result<Duration>::failure("time: missing unit in duration " + orig);
     std::string_view u = s.substr(0, i);
     s.remove_prefix(i);
-    std::int64_t unit = 0;
-    for (const Unit& candidate : kUnits) {
-      if (candidate.name == u) unit = candidate.nanos;
-    }
+    const std::int64_t unit = DurationUnit(u);
     if (unit == 0) {
       return Result<Duration>::failure("time: unknown unit " + std::string(u) + " in duration " + orig);
     }

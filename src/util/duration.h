@@ -24,6 +24,10 @@ inline constexpr Duration Hour = 60 * Minute;
 // Overflow of the signed 64-bit nanosecond range is an invalid duration.
 Result<Duration> ParseDuration(std::string_view text);
 
+// Nanoseconds in one `unit` of a duration text ("ns", "us", "µs", "μs", "ms", "s", "m",
+// "h"); 0 for any other text.
+Duration DurationUnit(std::string_view unit);
+
 // Writes 55s, 1m0s, 1h30m0s, 2.5s, 1.5ms, 500µs, 0.
 std::string FormatDuration(Duration d);
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "util/system_error.h"
 #include <mutex>
 #include <vector>
 
@@ -45,14 +47,6 @@ std::function<Result<std::string>()>& homeLookupForTesting() {
   return lookup;
 }
 
-// The system's message for an errno value, in the lower-case form error texts use.
-std::string systemMessage(int error) {
-  char buffer[256];
-  std::string text = strerror_r(error, buffer, sizeof buffer);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
-
 Result<std::string> userHomeFromSystem() {
   const uid_t uid = getuid();
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -63,7 +57,7 @@ Result<std::string> userHomeFromSystem() {
   while ((rc = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE && buffer.size() < (1u << 20)) {
     buffer.resize(buffer.size() * 2);
   }
-  if (rc != 0) return Result<std::string>::failure("user: lookup userid " + std::to_string(uid) + ": " + systemMessage(rc));
+  if (rc != 0) return Result<std::string>::failure("user: lookup userid " + std::to_string(uid) + ": " + SystemMessage(rc));
   if (found == nullptr) return Result<std::string>::failure("user: unknown userid " + std::to_string(uid));
   return {entry.pw_dir != nullptr ? entry.pw_dir : "", std::nullopt};
 }
@@ -125,7 +119,7 @@ std::string joinPath(std::initializer_list<std::string> elements) {
 
 Result<std::string> readWholeFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Result<std::string>::failure("open " + path + ": " + systemMessage(errno));
+  if (fd < 0) return Result<std::string>::failure("open " + path + ": " + SystemMessage(errno));
   std::string contents;
   char buffer[65536];
   for (;;) {
@@ -134,7 +128,7 @@ Result<std::string> readWholeFile(const std::string& path) {
     if (n < 0) {
       const int error = errno;
       close(fd);
-      return Result<std::string>::failure("read " + path + ": " + systemMessage(error));
+      return Result<std::string>::failure("read " + path + ": " + SystemMessage(error));
     }
     if (n == 0) break;
     contents.append(buffer, static_cast<std::size_t>(n));

@@ -1,7 +1,9 @@
 #include "util/time_texts.h"
 
+#include <charconv>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "host/terminal.h"
@@ -55,6 +57,39 @@ bool parsePlainSeconds(std::string_view text, std::int32_t& out) {
   if (value > std::numeric_limits<std::int32_t>::max()) return false;
   out = static_cast<std::int32_t>(value);
   return true;
+}
+
+bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+// The nanoseconds of a text that ParseDuration accepted, summed as typed phase
+// durations are: each decimal number read as the nearest double and multiplied by its
+// unit in double precision, the sum truncated toward zero. Empty when the sum lies
+// beyond the duration range. (The integer arithmetic of ParseDuration can differ from
+// this in the last second once the numbers carry more digits than a double holds.)
+std::optional<Duration> sumInDoublePrecision(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  double sum = 0;
+  while (!text.empty()) {
+    std::size_t numberEnd = 0;
+    while (numberEnd < text.size() && isNumberChar(text[numberEnd])) ++numberEnd;
+    std::size_t unitEnd = numberEnd;
+    while (unitEnd < text.size() && !isNumberChar(text[unitEnd])) ++unitEnd;
+    // The integer part fits 64 bits (ParseDuration checked), so reading can only
+    // underflow, which leaves the number at zero.
+    double number = 0;
+    std::from_chars(text.data(), text.data() + numberEnd, number);
+    // "0" alone has no unit; zero times zero keeps it zero.
+    sum += number * static_cast<double>(DurationUnit(text.substr(numberEnd, unitEnd - numberEnd)));
+    text.remove_prefix(unitEnd);
+  }
+  if (negative) sum = -sum;
+  constexpr double kRangeEnd = 0x1p63;
+  if (!(sum >= -kRangeEnd && sum < kRangeEnd)) return std::nullopt;
+  return static_cast<Duration>(sum);
 }
 
 // Statuses of a deployment that has stopped moving: the list shows no time for them.
@@ -133,10 +168,12 @@ std::string PhaseStatusIndicator(model::Phase phaseNum, const model::Deployment&
 }
 
 Result<std::int32_t> StringToSeconds(std::string_view durString) {
-  Result<Duration> duration = ParseDuration(durString);
-  if (duration.ok()) {
+  // ParseDuration decides what is a duration text; its value is summed apart.
+  std::optional<Duration> duration =
+      ParseDuration(durString).ok() ? sumInDoublePrecision(durString) : std::nullopt;
+  if (duration) {
     // Integer division truncates toward zero, as whole seconds of a duration should.
-    Duration seconds = duration.value / Second;
+    Duration seconds = *duration / Second;
     // Past about 68 years the seconds have no int32 value; wrapping would turn a long
     // phase into a negative or short one, so such a text is refused like any bad one.
     if (seconds >= std::numeric_limits<std::int32_t>::min() && seconds <= std::numeric_limits<std::int32_t>::max()) {

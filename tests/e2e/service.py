@@ -95,7 +95,7 @@ class FakeService:
 
     def start(self, timeout=10.0):
         self.workdir = tempfile.mkdtemp(prefix="quillmar-fake-service-")
-        cmd = [sys.executable, FAKE_SERVICE, "--time-scale", repr(self.time_scale)]
+        cmd = [sys.executable, "-S", FAKE_SERVICE, "--time-scale", repr(self.time_scale)]
         if self.require_token is not None:
             cmd += ["--require-token", self.require_token]
         if self.verbose:
@@ -224,3 +224,12 @@ def wait_until(predicate, timeout=10.0, interval=0.05):
             return True
         time.sleep(interval)
     return predicate()
+
+
+if __name__ == "__main__":
+    # "service.py make-ca DIR": the throw-away CA and server certificate, for tests that
+    # are not written in Python.
+    if len(sys.argv) == 3 and sys.argv[1] == "make-ca":
+        make_test_ca(sys.argv[2])
+    else:
+        sys.exit("usage: service.py make-ca DIR")

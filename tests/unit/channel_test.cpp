@@ -51,3 +51,34 @@ TEST(Channel, PastDeadlineStillTakesAValueAlreadyOffered) {
 
 }  // namespace
 }  // namespace util
+
+namespace util {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ChannelClose, ReleasesAWaitingSenderAndRefusesLaterOnes) {
+  Channel<std::string> channel;
+  std::atomic<int> outcome{-1};
+  std::thread sender([&] { outcome = channel.send("status reached") ? 1 : 0; });
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(outcome.load(), -1);  // still waiting for a receiver
+  channel.close();
+  sender.join();
+  EXPECT_EQ(outcome.load(), 0);
+  EXPECT_FALSE(channel.send("again"));
+  EXPECT_FALSE(channel.receiveUntil(std::chrono::steady_clock::now()).has_value());
+}
+
+TEST(ChannelClose, AValueTakenBeforeTheCloseCountsAsSent) {
+  Channel<int> channel;
+  std::atomic<bool> delivered{false};
+  std::thread sender([&] { delivered = channel.send(3); });
+  EXPECT_EQ(channel.receive(), 3);
+  channel.close();
+  sender.join();
+  EXPECT_TRUE(delivered.load());
+}
+
+}  // namespace
+}  // namespace util

@@ -10,6 +10,8 @@
 #include "cmd/multi_cmd.h"
 #include "host/terminal.h"
 #include "host/trace.h"
+#include "i18n/locale.h"
+#include "i18n/translate.h"
 #include "util/output.h"
 #include "util/process.h"
 
@@ -72,6 +74,16 @@ class ScriptedCmd : public MultiCmd {
     timeout = util::Second;
     timeoutChannel->send(timeout);
     return std::nullopt;
+  }
+
+  // Switches to French, as the flag handling of a French run does, before the hand-over.
+  util::Error frenchThenCompletes() {
+    SetTranslateFunc(initWithLocale("fr"));
+    return completes();
+  }
+  util::Error frenchThenBlocks() {
+    SetTranslateFunc(initWithLocale("fr"));
+    return blocks();
   }
 
   void use(util::Error (ScriptedCmd::*method)()) {
@@ -237,6 +249,27 @@ TEST_F(DispatchTest, TimeOutWhileTheCommandBlocks) {
     cmd.release.count_down();
     EXPECT_EQ(cmd.completionChannel->receive(), "\nCompleted command quillmar-show");
   }
+}
+
+TEST_F(DispatchTest, MessagesAfterTheHandOverSpeakTheLanguageTheCommandChose) {
+  struct BackToEnglish {
+    ~BackToEnglish() { SetTranslateFunc(initWithLocale("en_US")); }
+  } backToEnglish;
+
+  ScriptedCmd& completing = newCmd();
+  completing.use(&ScriptedCmd::frenchThenCompletes);
+  EXPECT_EQ(run(completing, newConnection("*plugin.RpcCliConnection"), {"quillmar-show"}), -1);
+  EXPECT_EQ(out_, "\nCommande terminée quillmar-show\n\n");
+
+  out_.clear();
+  SetTranslateFunc(initWithLocale("en_US"));
+  ScriptedCmd& blocking = newCmd();
+  blocking.use(&ScriptedCmd::frenchThenBlocks);
+  blocking.handOver = 70 * util::Millisecond;
+  EXPECT_EQ(run(blocking, newConnection("*plugin.RpcCliConnection"), {"quillmar-show"}), 1);
+  EXPECT_EQ(out_, "Erreur lors de l'émission de la commande show, délai d'attente de 70ms atteint\n\n");
+  blocking.release.count_down();
+  EXPECT_EQ(blocking.completionChannel->receive(), "\nCommande terminée quillmar-show");
 }
 
 TEST_F(DispatchTest, TheClockStartsOnlyWhenTheTimeOutIsHandedOver) {

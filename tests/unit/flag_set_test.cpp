@@ -12,18 +12,30 @@ namespace {
 using util::Minute;
 using util::Second;
 
-// A flag set like a command's: a text flag and a boolean with shorthands, a duration
-// flag with a shorthand, and a text flag with an awkward default.
+// The variables of a flag set like a command's.
+struct Vars {
+  std::string label;
+  bool quiet = true;
+  util::Duration timeout = 0;
+  std::string endpoint;
+};
+
+// A text flag and a boolean with shorthands, a duration flag with a shorthand, and a
+// text flag with an awkward default.
+void defineFlags(FlagSet& set, Vars& v) {
+  set.StringVar(&v.label, "label", "", "the label");
+  set.StringVar(&v.label, "l", "", "the label (shorthand)");
+  set.BoolVar(&v.quiet, "quiet", false, "be quiet");
+  set.BoolVar(&v.quiet, "q", false, "be quiet (shorthand)");
+  set.DurationVar(&v.timeout, "timeout", 55 * Second, "time-out");
+  set.DurationVar(&v.timeout, "to", 55 * Second, "time-out (shorthand)");
+  set.StringVar(&v.endpoint, "service-endpoint", "https://x.example.com/a\"b", "endpoint");
+}
+
 class FlagSetTest : public ::testing::Test {
  protected:
   FlagSetTest() : set("show") {
-    set.StringVar(&label, "label", "", "the label");
-    set.StringVar(&label, "l", "", "the label (shorthand)");
-    set.BoolVar(&quiet, "quiet", false, "be quiet");
-    set.BoolVar(&quiet, "q", false, "be quiet (shorthand)");
-    set.DurationVar(&timeout, "timeout", 55 * Second, "time-out");
-    set.DurationVar(&timeout, "to", 55 * Second, "time-out (shorthand)");
-    set.StringVar(&endpoint, "service-endpoint", "https://x.example.com/a\"b", "endpoint");
+    defineFlags(set, vars);
     util::CaptureStandardStreamsForTesting(&out, &err);
   }
   ~FlagSetTest() override { util::CaptureStandardStreamsForTesting(nullptr, nullptr); }
@@ -38,18 +50,15 @@ class FlagSetTest : public ::testing::Test {
       "  -to=55s: time-out (shorthand)\n";
 
   FlagSet set;
-  std::string label;
-  bool quiet = true;
-  util::Duration timeout = 0;
-  std::string endpoint;
+  Vars vars;
   std::string out;
   std::string err;
 };
 
 TEST_F(FlagSetTest, DefinitionSetsTheDefaultsAndTheListingIsInByteOrder) {
-  EXPECT_EQ(label, "");
-  EXPECT_FALSE(quiet);
-  EXPECT_EQ(timeout, 55 * Second);
+  EXPECT_EQ(vars.label, "");
+  EXPECT_FALSE(vars.quiet);
+  EXPECT_EQ(vars.timeout, 55 * Second);
   EXPECT_EQ(set.DefaultsListing(), kListing);
 
   std::vector<std::string> names;
@@ -92,22 +101,15 @@ TEST_F(FlagSetTest, AcceptedWordsSetTheSharedVariablesAndLeaveTheRest) {
   };
   for (const Case& c : cases) {
     FlagSet fresh("show");
-    std::string l;
-    bool q = false;
-    util::Duration to = 0;
-    fresh.StringVar(&l, "label", "", "");
-    fresh.StringVar(&l, "l", "", "");
-    fresh.BoolVar(&q, "quiet", false, "");
-    fresh.BoolVar(&q, "q", false, "");
-    fresh.DurationVar(&to, "timeout", 55 * Second, "");
-    fresh.DurationVar(&to, "to", 55 * Second, "");
+    Vars v;
+    defineFlags(fresh, v);
     util::Error e = fresh.Parse(c.words);
     std::string joined;
     for (const auto& w : c.words) joined += "[" + w + "]";
     EXPECT_FALSE(e) << joined << ": " << e.value_or("");
-    EXPECT_EQ(l, c.label) << joined;
-    EXPECT_EQ(q, c.quiet) << joined;
-    EXPECT_EQ(to, c.timeout) << joined;
+    EXPECT_EQ(v.label, c.label) << joined;
+    EXPECT_EQ(v.quiet, c.quiet) << joined;
+    EXPECT_EQ(v.timeout, c.timeout) << joined;
     EXPECT_EQ(fresh.Args(), c.rest) << joined;
   }
   EXPECT_EQ(out, "");
@@ -140,18 +142,12 @@ TEST_F(FlagSetTest, ParseErrorsWriteTheMessageUsageLineAndListing) {
   for (const Case& c : cases) {
     err.clear();
     FlagSet fresh("show");
-    std::string l;
-    bool q = false;
-    util::Duration to = 0;
-    fresh.StringVar(&l, "label", "", "the label");
-    fresh.BoolVar(&q, "quiet", false, "be quiet");
-    fresh.BoolVar(&q, "q", false, "be quiet (shorthand)");
-    fresh.DurationVar(&to, "timeout", 55 * Second, "time-out");
-    fresh.DurationVar(&to, "to", 55 * Second, "time-out (shorthand)");
+    Vars v;
+    defineFlags(fresh, v);
     util::Error e = fresh.Parse(c.words);
     ASSERT_TRUE(e) << c.words.front();
     EXPECT_EQ(*e, c.error);
-    EXPECT_EQ(err, c.error + "\nUsage of show:\n" + fresh.DefaultsListing());
+    EXPECT_EQ(err, c.error + "\nUsage of show:\n" + kListing);
   }
   EXPECT_EQ(out, "");
 }
@@ -160,12 +156,12 @@ TEST_F(FlagSetTest, HelpWordsWriteOnlyTheUsageAndFail) {
   for (const char* word : {"-h", "-help", "--h", "--help", "-help=1"}) {
     err.clear();
     FlagSet fresh("show");
-    std::string l;
-    fresh.StringVar(&l, "label", "", "the label");
+    Vars v;
+    defineFlags(fresh, v);
     util::Error e = fresh.Parse({word, "ignored"});
     ASSERT_TRUE(e) << word;
     EXPECT_EQ(*e, "flag: help requested");
-    EXPECT_EQ(err, "Usage of show:\n  -label=\"\": the label\n") << word;
+    EXPECT_EQ(err, std::string("Usage of show:\n") + kListing) << word;
   }
 }
 

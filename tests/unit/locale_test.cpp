@@ -3,42 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "i18n/translate.h"
+#include "scoped_env.h"
 #include "util/output.h"
 #include "util/process.h"
 
 namespace quillmar {
 namespace {
-
-// Sets or unsets LANG for one scope and puts the previous value back.
-class ScopedLang {
- public:
-  explicit ScopedLang(const std::optional<std::string>& value) {
-    if (const char* old = std::getenv("LANG")) saved_ = old;
-    if (value) {
-      setenv("LANG", value->c_str(), 1);
-    } else {
-      unsetenv("LANG");
-    }
-  }
-  ~ScopedLang() {
-    if (saved_) {
-      setenv("LANG", saved_->c_str(), 1);
-    } else {
-      unsetenv("LANG");
-    }
-  }
-  ScopedLang(const ScopedLang&) = delete;
-  ScopedLang& operator=(const ScopedLang&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
 
 const std::string kWarning = "Using en_US because the configured locale is not supported: ";
 
@@ -78,7 +53,7 @@ TEST(GetSupportedLocale, ChoosesFromLangThenTheConfiguredLocale) {
       {"zh_Hans", "", "en_US", kWarning + "zh_Hans"},
   };
   for (const Case& c : cases) {
-    ScopedLang lang(c.lang);
+    testing_support::ScopedEnv lang("LANG", c.lang);
     auto [locale, warning] = getSupportedLocale(c.configured);
     const std::string row = "LANG=" + c.lang.value_or("(unset)") + " configured=" + c.configured;
     EXPECT_EQ(locale, c.locale) << row;

@@ -7,6 +7,7 @@
 #include "cmd/render.h"
 #include "host/terminal.h"
 #include "host/trace.h"
+#include "scoped_env.h"
 #include "util/clock.h"
 #include "util/output.h"
 
@@ -44,7 +45,6 @@ TEST(RenderCommandIndicator, FillsTheBannerWithColouredNames) {
 class TraceHeadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* tz = std::getenv("TZ")) oldTz_ = tz;
     util::CaptureStandardStreamsForTesting(&out_, &err_);
     trace::NewLogger("true");
     // 2026-03-04T05:06:07.9Z
@@ -55,21 +55,17 @@ class TraceHeadingTest : public ::testing::Test {
     trace::ResetForTesting();
     util::CaptureStandardStreamsForTesting(nullptr, nullptr);
     terminal::SetColorsEnabledForTesting(false);
-    if (oldTz_) {
-      ::setenv("TZ", oldTz_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
+    tz_.reset();  // restores the original zone
     ::tzset();
   }
-  static void zone(const char* tz) {
-    ::setenv("TZ", tz, 1);
+  void zone(const char* tz) {
+    tz_->set("TZ", tz);
     ::tzset();
   }
 
   std::string out_;
   std::string err_;
-  std::optional<std::string> oldTz_;
+  std::optional<testing_support::ScopedEnv> tz_{std::in_place};
 };
 
 TEST_F(TraceHeadingTest, WritesTheWordAndTheLocalTimeOnOneLine) {

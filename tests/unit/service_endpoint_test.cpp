@@ -6,33 +6,12 @@
 #include "build_info.h"
 #include "cmd/multi_cmd.h"
 #include "i18n/translate.h"
+#include "scoped_env.h"
 
 namespace quillmar {
 namespace {
 
-// Sets (or unsets) an environment variable for one scope and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedEnv;
 
 TEST(ServiceEndpoint, VariableNames) {
   EXPECT_EQ(getCfEnvVarName("ENDPOINT"), "CF_QUILLMAR_ENDPOINT");

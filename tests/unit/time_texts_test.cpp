@@ -89,6 +89,11 @@ TEST(StringToSeconds, ReadsDurationsOrPlainSeconds) {
       {"-2147483648", -2147483648},
       {"596523h14m7s", 2147483647},
       {"-596523h14m8s", -2147483648},
+      // Each number is read as the nearest double before it is scaled, so nine
+      // decimals of fraction on two billion seconds round up to the next second.
+      {"2000000000.999999999s", 2000000001},
+      {"-2000000000.999999999s", -2000000001},
+      {"1000000000s1000000000.9999999999s", 2000000001},
   };
   for (const Case& c : cases) {
     Result<std::int32_t> got = StringToSeconds(c.text);

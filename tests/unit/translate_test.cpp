@@ -19,6 +19,8 @@ TEST(Template, FillsPlaceholdersVerbatimAndMarksMissingValues) {
       {"{{.Err}}", {{"Err", "{{.Err}} %d"}}, "{{.Err}} %d"},
       {"{{.A}}{{.A}}", {{"A", "1"}}, "11"},
       {"{{ .A}} {{.}}", {{"A", "1"}}, "{{ .A}} {{.}}"},
+      // Only the placeholders a catalogue may hold are filled: a name starts with a letter.
+      {"{{.1A}} {{.{{.A}}", {{"1A", "x"}, {"A", "1"}}, "{{.1A}} {{.1"},
   };
   for (const Case& c : cases) EXPECT_EQ(myT(c.text, c.data), c.want) << c.text;
 }

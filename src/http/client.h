@@ -1,0 +1,62 @@
+#pragma once
+// The HTTP client of the service calls: one request, redirects followed by our own
+// policy, over a Transport that makes single exchanges. Only http and https are spoken.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/headers.h"
+#include "http/url.h"
+#include "util/result.h"
+
+namespace http {
+
+struct Request {
+  std::string method;
+  std::string url;  // absolute, as the caller built it
+  Headers headers;  // the caller's own, in the order set
+  std::optional<std::string> body;
+};
+
+struct Response {
+  std::string proto = "HTTP/1.1";
+  int statusCode = 0;
+  std::string reasonPhrase;
+  Headers headers;  // canonical names, in the order received
+  std::string body;  // whole, already decompressed
+  // Set when the headers arrived but the body could not be read completely.
+  util::Error bodyError;
+};
+
+// Makes one exchange and follows nothing. Implementations: the libcurl transport and
+// the fakes of the tests.
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  // The header block the transport would send for `request` to `url`: Host, its own
+  // headers and the request's, in wire order.
+  virtual Headers wireHeaders(const Url& url, const Request& request) const = 0;
+  // Sends `request` (its url already checked and parsed into `url`). The error is the
+  // reason alone; Do() adds the method and URL.
+  virtual util::Result<Response> roundTrip(const Url& url, const Request& request) = 0;
+};
+
+// What a redirect answer leads to.
+enum class RedirectAction { kReturn, kFollow, kFollowAsGet };
+
+// GET follows 301, 302, 303 and 307; POST and PUT follow 302 and 303 as a GET
+// without body; every other method and status is returned to the caller.
+RedirectAction RedirectPolicy(std::string_view method, int statusCode);
+
+// Redirects followed before the call fails.
+inline constexpr int kMaxRedirects = 10;
+
+// Sends `request` and follows redirects. A followed request carries only a Referer of
+// the caller's headers' kind (never the caller's own headers) and no body. Errors
+// read `Get "<url>": <reason>`.
+util::Result<Response> Do(Transport& transport, const Request& request);
+
+// `method` as the error texts show it: "GET" -> "Get".
+std::string MethodForErrors(std::string_view method);
+
+}  // namespace http

@@ -1,0 +1,302 @@
+// The only file that speaks curl. libcurl is not linked: the system's libcurl.so.4 is
+// opened on the first service call, since linking it would load some 35 libraries
+// into every start of the program, including the many that never call the service.
+#include "http/curl_transport.h"
+
+// The header supplies types and constants only; every function is reached through the
+// table filled from the opened library.
+#define CURL_DISABLE_TYPECHECK 1
+#define CURL_NO_OLDIES 1
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "http/trusted_roots.h"
+
+namespace http {
+namespace {
+
+constexpr const char* kLibraryName = "libcurl.so.4";
+constexpr unsigned kMinimumVersion = 0x074d00;  // 7.77.0: the first that takes CA blobs
+constexpr long kConnectTimeoutSeconds = 60;     // name lookup, TCP connection and TLS handshake
+constexpr long kKeepAliveSeconds = 30;
+
+struct CurlApi {
+  decltype(&curl_global_init) globalInit = nullptr;
+  decltype(&curl_version_info) versionInfo = nullptr;
+  decltype(&curl_easy_init) easyInit = nullptr;
+  decltype(&curl_easy_setopt) easySetopt = nullptr;
+  decltype(&curl_easy_perform) easyPerform = nullptr;
+  decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+  decltype(&curl_easy_strerror) easyStrerror = nullptr;
+  decltype(&curl_slist_append) slistAppend = nullptr;
+  decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+  std::string version;
+  // Without libcurl's thread-safe feature, its use must be kept to one thread at a time.
+  bool threadSafe = false;
+};
+
+struct LoadedApi {
+  CurlApi api;
+  util::Error err;
+};
+
+std::atomic<bool> gLoaded{false};
+std::mutex gSerialUse;
+
+template <typename Fn>
+bool bindSymbol(void* library, const char* name, Fn& fn) {
+  void* symbol = dlsym(library, name);
+  static_assert(sizeof(fn) == sizeof(symbol));
+  std::memcpy(&fn, &symbol, sizeof fn);
+  return symbol != nullptr;
+}
+
+util::Error openLibrary(CurlApi& api) {
+  void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = dlerror();
+    return std::string("cannot load ") + kLibraryName + " (the system's libcurl 4 is needed): " +
+           (why != nullptr ? why : "not found");
+  }
+  const bool bound = bindSymbol(library, "curl_global_init", api.globalInit) &&
+                     bindSymbol(library, "curl_version_info", api.versionInfo) &&
+                     bindSymbol(library, "curl_easy_init", api.easyInit) &&
+                     bindSymbol(library, "curl_easy_setopt", api.easySetopt) &&
+                     bindSymbol(library, "curl_easy_perform", api.easyPerform) &&
+                     bindSymbol(library, "curl_easy_cleanup", api.easyCleanup) &&
+                     bindSymbol(library, "curl_easy_strerror", api.easyStrerror) &&
+                     bindSymbol(library, "curl_slist_append", api.slistAppend) &&
+                     bindSymbol(library, "curl_slist_free_all", api.slistFreeAll);
+  if (!bound) return std::string(kLibraryName) + " lacks a libcurl function";
+  const curl_version_info_data* info = api.versionInfo(CURLVERSION_NOW);
+  if (info == nullptr || info->version_num < kMinimumVersion) {
+    return std::string(kLibraryName) + " is libcurl " + (info != nullptr ? info->version : "?") +
+           "; 7.77.0 or later is needed";
+  }
+  api.version = info->version;
+  api.threadSafe = (info->features & CURL_VERSION_THREADSAFE) != 0;
+  // Writes to a peer that went away must fail as errors, not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::unique_lock<std::mutex> serial(gSerialUse, std::defer_lock);
+  if (!api.threadSafe) serial.lock();
+  if (api.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::string("libcurl could not be initialised");
+  return std::nullopt;
+}
+
+// The library, opened and initialised exactly once per process.
+const LoadedApi& loadedApi() {
+  static LoadedApi loaded;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    loaded.err = openLibrary(loaded.api);
+    gLoaded.store(!loaded.err.has_value());
+  });
+  return loaded;
+}
+
+// What one exchange collects from libcurl's callbacks.
+struct Exchange {
+  Response response;
+  bool headersDone = false;  // the final answer's header block has ended
+};
+
+std::string trimBlanks(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+void takeHeaderLine(Exchange& ex, std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  Response& r = ex.response;
+  if (line.rfind("HTTP/", 0) == 0) {  // a status line: a new answer (after 1xx) begins
+    r = Response{};
+    ex.headersDone = false;
+    const auto sp1 = line.find(' ');
+    r.proto = std::string(line.substr(0, sp1));
+    if (sp1 != std::string_view::npos) {
+      const auto rest = line.substr(sp1 + 1);
+      const auto sp2 = rest.find(' ');
+      r.statusCode = std::atoi(std::string(rest.substr(0, sp2)).c_str());
+      if (sp2 != std::string_view::npos) r.reasonPhrase = std::string(rest.substr(sp2 + 1));
+    }
+    return;
+  }
+  if (line.empty()) {
+    if (r.statusCode >= 200) ex.headersDone = true;
+    return;
+  }
+  if ((line.front() == ' ' || line.front() == '\t') && !r.headers.empty()) {
+    r.headers.back().second += " " + trimBlanks(line);
+    return;
+  }
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  r.headers.emplace_back(CanonicalHeaderKey(line.substr(0, colon)), trimBlanks(line.substr(colon + 1)));
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  takeHeaderLine(*static_cast<Exchange*>(user), std::string_view(data, size * count));
+  return size * count;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<Exchange*>(user)->response.body.append(data, size * count);
+  return size * count;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// The headers as the client delivers them: the framing that libcurl has undone
+// (chunks, gzip) is no longer described.
+void deliverHeaders(Response& r) {
+  r.headers = WithoutHeader(r.headers, "Transfer-Encoding");
+  const std::string* encoding = FindHeader(r.headers, "Content-Encoding");
+  if (encoding != nullptr && iequals(*encoding, "gzip")) {
+    r.headers = WithoutHeader(WithoutHeader(r.headers, "Content-Encoding"), "Content-Length");
+  }
+}
+
+bool sendsBody(const Request& request) {
+  return request.body.has_value() || request.method == "POST" || request.method == "PUT";
+}
+
+class CurlTransport final : public Transport {
+ public:
+  explicit CurlTransport(const CurlApi& api) : api_(api) {}
+
+  // libcurl's order: Host, User-Agent, Accept-Encoding, the caller's, Content-Length.
+  Headers wireHeaders(const Url& url, const Request& request) const override {
+    Headers block{{"Host", url.hostPort()}, {"User-Agent", userAgent()}, {"Accept-Encoding", "gzip"}};
+    block.insert(block.end(), request.headers.begin(), request.headers.end());
+    if (sendsBody(request)) {
+      block.emplace_back("Content-Length", std::to_string(request.body ? request.body->size() : 0));
+    }
+    return block;
+  }
+
+  util::Result<Response> roundTrip(const Url& url, const Request& request) override {
+    std::unique_lock<std::mutex> serial(gSerialUse, std::defer_lock);
+    if (!api_.threadSafe) serial.lock();
+
+    std::unique_ptr<CURL, void (*)(CURL*)> handle(api_.easyInit(), api_.easyCleanup);
+    if (!handle) return util::Result<Response>::failure("libcurl could not make a handle");
+    curl_slist* rawList = nullptr;
+    auto freeList = [this](curl_slist* l) { api_.slistFreeAll(l); };
+    std::unique_ptr<curl_slist, decltype(freeList)> headerList(nullptr, freeList);
+    for (const auto& line : headerLines(request)) {
+      rawList = api_.slistAppend(headerList.get(), line.c_str());
+      if (rawList == nullptr) return util::Result<Response>::failure("out of memory for headers");
+      headerList.release();
+      headerList.reset(rawList);
+    }
+
+    CURL* h = handle.get();
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    Exchange exchange;
+    const std::string target = url.String();
+    const std::string agent = userAgent();
+    std::string roots;
+    bool ok = set(h, CURLOPT_URL, target.c_str()) && set(h, CURLOPT_ERRORBUFFER, errorBuffer) &&
+              set(h, CURLOPT_NOSIGNAL, 1L) && set(h, CURLOPT_FOLLOWLOCATION, 0L) &&
+              set(h, CURLOPT_PATH_AS_IS, 1L) && set(h, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1}) &&
+              set(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) && set(h, CURLOPT_TIMEOUT, 0L) &&
+              set(h, CURLOPT_TCP_KEEPALIVE, 1L) && set(h, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds) &&
+              set(h, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds) &&
+              // Straight to the service: an empty proxy also stops libcurl reading *_proxy.
+              set(h, CURLOPT_PROXY, "") && set(h, CURLOPT_NOPROXY, "*") &&
+              set(h, CURLOPT_SSL_VERIFYPEER, 1L) && set(h, CURLOPT_SSL_VERIFYHOST, 2L) &&
+              set(h, CURLOPT_ACCEPT_ENCODING, "gzip") && set(h, CURLOPT_USERAGENT, agent.c_str()) &&
+              set(h, CURLOPT_HTTPHEADER, headerList.get()) &&
+              set(h, CURLOPT_CUSTOMREQUEST, request.method.c_str()) &&
+              set(h, CURLOPT_HEADERFUNCTION, &onHeader) && set(h, CURLOPT_HEADERDATA, &exchange) &&
+              set(h, CURLOPT_WRITEFUNCTION, &onBody) && set(h, CURLOPT_WRITEDATA, &exchange);
+    // Older libraries lack this option; the scheme was checked before in any case.
+    api_.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (ok && sendsBody(request)) {
+      const std::string& body = request.body ? *request.body : kEmpty;
+      ok = set(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
+           set(h, CURLOPT_POSTFIELDS, body.c_str());
+    } else if (ok) {
+      ok = set(h, CURLOPT_HTTPGET, 1L);
+    }
+    if (ok && url.scheme == "https") ok = setTrustedRoots(h, roots);
+    if (!ok) return util::Result<Response>::failure("libcurl refused a setting");
+
+    const CURLcode rc = api_.easyPerform(h);
+    if (rc != CURLE_OK) {
+      const std::string reason = errorBuffer[0] != '\0' ? errorBuffer : api_.easyStrerror(rc);
+      if (!exchange.headersDone) return util::Result<Response>::failure(reason);
+      exchange.response.bodyError = reason;
+    }
+    deliverHeaders(exchange.response);
+    return {std::move(exchange.response), std::nullopt};
+  }
+
+ private:
+  static inline const std::string kEmpty;
+
+  std::string userAgent() const { return "libcurl/" + api_.version; }
+
+  template <typename V>
+  bool set(CURL* h, CURLoption option, V value) const {
+    return api_.easySetopt(h, option, value) == CURLE_OK;
+  }
+
+  // The caller's headers as libcurl takes them, plus the removal of those libcurl
+  // would add by itself and the caller did not ask for.
+  static std::vector<std::string> headerLines(const Request& request) {
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : request.headers) {
+      lines.push_back(value.empty() ? name + ";" : name + ": " + value);
+    }
+    lines.emplace_back("Expect:");
+    if (FindHeader(request.headers, "Accept") == nullptr) lines.emplace_back("Accept:");
+    if (sendsBody(request) && FindHeader(request.headers, "Content-Type") == nullptr) {
+      lines.emplace_back("Content-Type:");
+    }
+    return lines;
+  }
+
+  // Trusts exactly the roots the platform's tools would, never libcurl's built-in path.
+  bool setTrustedRoots(CURL* h, std::string& roots) const {
+    if (!set(h, CURLOPT_CAINFO, static_cast<const char*>(nullptr)) ||
+        !set(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr))) {
+      return false;
+    }
+    roots = AssembleTrustedRoots(DefaultRootSources(std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR")));
+    if (roots.empty()) return true;  // nothing is trusted: verification will fail
+    curl_blob blob{roots.data(), roots.size(), CURL_BLOB_COPY};
+    return set(h, CURLOPT_CAINFO_BLOB, &blob);
+  }
+
+  const CurlApi& api_;
+};
+
+}  // namespace
+
+util::Result<std::unique_ptr<Transport>> NewCurlTransport() {
+  const LoadedApi& loaded = loadedApi();
+  if (loaded.err) return util::Result<std::unique_ptr<Transport>>::failure(*loaded.err);
+  return {std::make_unique<CurlTransport>(loaded.api), std::nullopt};
+}
+
+bool CurlLoaded() { return gLoaded.load(); }
+
+}  // namespace http

@@ -1,0 +1,62 @@
+#include "http/headers.h"
+
+namespace http {
+namespace {
+
+// Bytes allowed in a header name (an HTTP token).
+bool isTokenByte(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return true;
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= '0' && c <= '9') return true;
+  switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
+    case '-': case '.': case '^': case '_': case '`': case '|': case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string CanonicalHeaderKey(std::string_view name) {
+  for (unsigned char c : name) {
+    if (!isTokenByte(c)) return std::string(name);
+  }
+  std::string out(name);
+  bool upper = true;
+  for (char& c : out) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    upper = c == '-';
+  }
+  return out;
+}
+
+const std::string* FindHeader(const Headers& headers, std::string_view name) {
+  const std::string key = CanonicalHeaderKey(name);
+  for (const auto& [n, v] : headers) {
+    if (CanonicalHeaderKey(n) == key) return &v;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> HeaderValues(const Headers& headers, std::string_view name) {
+  const std::string key = CanonicalHeaderKey(name);
+  std::vector<std::string> values;
+  for (const auto& [n, v] : headers) {
+    if (CanonicalHeaderKey(n) == key) values.push_back(v);
+  }
+  return values;
+}
+
+Headers WithoutHeader(const Headers& headers, std::string_view name) {
+  const std::string key = CanonicalHeaderKey(name);
+  Headers out;
+  for (const auto& pair : headers) {
+    if (CanonicalHeaderKey(pair.first) != key) out.push_back(pair);
+  }
+  return out;
+}
+
+}  // namespace http

@@ -1,0 +1,25 @@
+#pragma once
+// The trusted root certificates of https calls, found where the platform's tools look
+// for them, so the program trusts the system's roots on any Linux distribution and
+// not only where libcurl was built.
+#include <string>
+#include <vector>
+
+namespace http {
+
+struct RootSources {
+  // Bundle files tried in order; the first that can be read is used.
+  std::vector<std::string> files;
+  // Directories whose every file is read (hashed names or not).
+  std::vector<std::string> directories;
+};
+
+// The sources for the values of SSL_CERT_FILE and SSL_CERT_DIR (nullptr or empty when
+// unset): SSL_CERT_FILE replaces the list of well-known bundle files, SSL_CERT_DIR
+// (colon-separated) the list of directories.
+RootSources DefaultRootSources(const char* sslCertFile, const char* sslCertDir);
+
+// Every distinct PEM "CERTIFICATE" block of the sources, concatenated; empty when none.
+std::string AssembleTrustedRoots(const RootSources& sources);
+
+}  // namespace http

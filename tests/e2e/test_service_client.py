@@ -1,0 +1,227 @@
+"""The service client of the built plug-in, under the Go host, against the simulated service.
+
+What the service received (URL, headers, body) is read from its request log; what the
+plug-in wrote is read from its output and trace.
+"""
+
+import os
+import re
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+import service  # noqa: E402
+
+TOKEN = harness.DEFAULT_HOST["token"]
+SPACE = harness.DEFAULT_CONFIG["SpaceFields"]["Guid"]
+
+
+def run(svc_url, *args, env=None, host=None):
+    """Runs a command with the service endpoint flag pointing at `svc_url`."""
+    return harness.run_plugin([*args, "--service-endpoint", svc_url], env=env, host=host)
+
+
+class PlainHttpTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.svc = service.FakeService().start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.svc.stop()
+
+    def setUp(self):
+        self.svc.clear_log()
+        self.svc.clear_forced()
+
+    def assertRan(self, result, status=0):
+        self.assertEqual(status, result.status, "stdout:\n%s\nstderr:\n%s" % (result.stdout, result.stderr))
+
+    def test_service_info_sends_no_space_and_no_language(self):
+        self.assertRan(run(self.svc.url, "quillmar-service-info"))
+        [request] = self.svc.requests()
+        self.assertEqual(("GET", "/v1/info/", ""), (request["method"], request["path"], request["query"]))
+        names = [name for name, _ in request["headers"]]
+        self.assertEqual(["Host", "User-Agent", "Accept-Encoding", "Accept", "Authorization"], names)
+        self.assertEqual("application/json", service.header(request, "Accept"))
+        self.assertEqual(TOKEN, service.header(request, "Authorization"))
+        self.assertEqual("gzip", service.header(request, "Accept-Encoding"))
+        self.assertEqual("HTTP/1.1", request["version"])
+
+    def test_label_with_slash_and_blank_is_one_segment(self):
+        self.svc.seed(label="web 1/2", group_A="blue", group_B="green")
+        result = run(self.svc.url, "quillmar-show", "web 1/2")
+        self.assertRan(result)
+        self.assertIn("web 1/2", result.stdout)
+        [request] = self.svc.requests()
+        self.assertEqual("/v1/%s/update/web%%201%%2F2/" % SPACE, request["raw_path"])
+        self.assertEqual("en", service.header(request, "Accept-Language"))
+        self.assertIsNone(service.header(request, "Content-Type"))
+
+    def test_error_answers_become_the_commands_error(self):
+        rows = [
+            ({"status": 404, "json": {"message": "Deployment nope not found"}}, "Deployment nope not found"),
+            ({"status": 401, "json": {"message": "Token expired"}}, "Token expired\nMay need to perform 'cf login'"),
+            ({"status": 500, "body": "<html>down</html>",
+              "headers": [["X-Cf-Requestid", "r-1"], ["X-Global-Transaction-Id", "g-1"], ["X-Client-Ip", "c"],
+                          ["X-Backside-Transport", "FAIL FAIL"]]},
+             "Unexpected response using service endpoint (%s), error code = 500, message = <html>down</html> "
+             "(headers = Server: FakeDeploymentService/1.0; X-Backside-Transport: FAIL FAIL; Content-Length: 17)"
+             % self.svc.url),
+        ]
+        for rule, text in rows:
+            with self.subTest(status=rule["status"]):
+                self.svc.force(method="GET", **rule)
+                result = run(self.svc.url, "quillmar-show", "nope")
+                self.assertRan(result, 1)
+                self.assertIn("FAILED", result.stdout)
+                self.assertIn(text, result.stdout)
+
+    def test_empty_body_where_a_record_is_expected_ends_with_status_1(self):
+        self.svc.force(method="GET", status=200, body="")
+        result = run(self.svc.url, "quillmar-show", "x")
+        self.assertRan(result, 1)
+        self.assertIn("Error umarshalling response body: ", result.stdout)
+
+    def test_delete_answered_301_is_not_followed(self):
+        self.svc.force(method="DELETE", status=301, redirect="/v1/%s/update/elsewhere/" % SPACE)
+        result = run(self.svc.url, "quillmar-delete", "x")
+        self.assertRan(result, 1)
+        self.assertIn("Error deleting deployment (x)", result.stdout)
+        self.assertEqual(["DELETE"], [r["method"] for r in self.svc.requests()])
+
+    def test_get_redirect_is_followed_without_the_token(self):
+        dep = self.svc.seed(label="moved")
+        self.svc.force(method="GET", path="/v1/%s/update/old/" % SPACE, status=302,
+                       redirect="/v1/%s/update/%s/" % (SPACE, dep["_id"]))
+        result = run(self.svc.url, "quillmar-show", "old")
+        self.assertRan(result)
+        self.assertIn(dep["_id"], result.stdout)
+        first, second = self.svc.requests()
+        self.assertEqual(TOKEN, service.header(first, "Authorization"))
+        for name in ("Authorization", "Accept", "Accept-Language", "Content-Type"):
+            self.assertIsNone(service.header(second, name), name)
+        self.assertEqual(self.svc.url + first["raw_path"], service.header(second, "Referer"))
+
+    def test_gzip_answer_is_decoded(self):
+        self.svc.seed(label="zipped", group_A="blue-app")
+        self.svc.force(method="GET", gzip=True)
+        result = run(self.svc.url, "quillmar-show", "zipped")
+        self.assertRan(result)
+        self.assertIn("blue-app", result.stdout)
+
+    def test_proxy_variables_are_ignored(self):
+        proxies = {name: "http://127.0.0.1:1" for name in
+                   ("http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy")}
+        self.assertRan(run(self.svc.url, "quillmar-service-info", env=proxies))
+        self.assertEqual(1, len(self.svc.requests()))
+
+    def test_trace_layout_with_the_token_hidden(self):
+        self.svc.seed(label="traced")
+        with tempfile.TemporaryDirectory() as tmp:
+            trace_file = os.path.join(tmp, "trace.txt")
+            result = run(self.svc.url, "quillmar-show", "traced", env={"CF_TRACE": trace_file})
+            self.assertRan(result)
+            with open(trace_file, encoding="utf-8", newline="") as f:  # keep the wire form's CRLF
+                trace = f.read()
+        self.assertNotIn("test-token", trace)
+        self.assertNotIn("test-token", result.stdout)
+        url = "%s/v1/%s/update/traced/" % (self.svc.url, SPACE)
+        host = self.svc.url.split("//", 1)[1]
+        pattern = re.compile(
+            r"curl -s -L -X GET (?P<headers>(-H '[^']*' ?)+) " + re.escape(url) + r"\n\n"
+            r"REQUEST: \[[^\]]+\]\n"
+            r"GET /v1/" + SPACE + r"/update/traced/ HTTP/1\.1\r\nHost: " + re.escape(host) + r"\r\n"
+            r"(?P<reqheaders>(?:[^\r\n]+\r\n)+)\r\n\n\n"
+            r"RESPONSE: \[[^\]]+\]\n"
+            r"HTTP/1\.1 200 OK\r\n(?:[^\r\n]+\r\n)+\r\n\{.*\}\n\n", re.S)
+        match = pattern.search(trace)
+        self.assertIsNotNone(match, trace)
+        self.assertEqual("-H 'Accept: application/json' -H 'Authorization: [PRIVATE DATA HIDDEN]' "
+                         "-H 'Accept-Language: en' ", match.group("headers"))
+        self.assertIn("Authorization: [PRIVATE DATA HIDDEN]\r\n", match.group("reqheaders"))
+
+    def test_a_refused_connection_traces_no_response(self):
+        url = "http://127.0.0.1:%d" % service.free_port()
+        result = run(url, "quillmar-show", "x", env={"CF_TRACE": "true"})
+        self.assertRan(result, 1)
+        self.assertIn("curl -s -L -X GET ", result.stdout)
+        self.assertRegex(result.stdout, r"REQUEST: \[[^\]]+\]\nGET /v1/%s/update/x/ HTTP/1\.1\r\n" % SPACE)
+        self.assertNotIn("RESPONSE", result.stdout)
+        self.assertIn('Get "%s/v1/%s/update/x/": ' % (url, SPACE), result.stdout)
+
+    def test_a_file_url_is_refused(self):
+        result = run("file:///etc", "quillmar-show", "passwd")
+        self.assertRan(result, 1)
+        self.assertIn('unsupported protocol scheme "file"', result.stdout)
+        self.assertNotIn("root:", result.stdout)
+        self.svc.force(method="GET", redirect="file:///etc/passwd")
+        result = run(self.svc.url, "quillmar-show", "x")
+        self.assertRan(result, 1)
+        self.assertIn('Get "file:///etc/passwd": unsupported protocol scheme "file"', result.stdout)
+
+
+class HttpsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.svc = service.FakeService(tls=True).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.svc.stop()
+
+    def test_trusted_through_ssl_cert_file_and_refused_without(self):
+        empty_dir = tempfile.mkdtemp(prefix="quillmar-no-certs-")
+        self.addCleanup(os.rmdir, empty_dir)
+        rows = [
+            ({"SSL_CERT_FILE": self.svc.ca_file, "SSL_CERT_DIR": empty_dir}, 0),
+            ({}, 1),  # the system's roots only
+            ({"SSL_CERT_FILE": "/etc/ssl/certs/ca-certificates.crt", "SSL_CERT_DIR": empty_dir}, 1),
+        ]
+        for env, status in rows:
+            with self.subTest(env=env):
+                self.svc.clear_log()
+                result = run(self.svc.url, "quillmar-service-info", env=env)
+                self.assertEqual(status, result.status, result.stdout)
+                if status == 0:
+                    [request] = self.svc.requests()
+                    self.assertTrue(request["tls"])
+                else:
+                    self.assertIn('Get "%s/v1/info/": ' % self.svc.url, result.stdout)
+                    self.assertIn("certificate", result.stdout)
+                    self.assertEqual([], self.svc.requests())
+
+
+class StartupCostTest(unittest.TestCase):
+    """libcurl is loaded by the first service call, never before."""
+
+    def loaded_libraries(self, args, env=None):
+        with tempfile.TemporaryDirectory() as tmp:
+            extra = {"LD_DEBUG": "libs", "LD_DEBUG_OUTPUT": os.path.join(tmp, "ld")}
+            extra.update(env or {})
+            result = harness.run_plugin(args, env=extra)
+            text = ""
+            for name in os.listdir(tmp):
+                with open(os.path.join(tmp, name), encoding="utf-8", errors="replace") as f:
+                    text += f.read()
+        return result, text
+
+    def test_only_a_service_call_loads_libcurl(self):
+        with service.FakeService() as svc:
+            rows = [
+                (["SendMetadata"], False),
+                (["quillmar-show"], False),  # a missing argument ends before any call
+                (["CLI-MESSAGE-UNINSTALL"], False),
+                (["quillmar-service-info", "--service-endpoint", svc.url], True),
+            ]
+            for args, loads in rows:
+                with self.subTest(args=args):
+                    result, text = self.loaded_libraries(args)
+                    self.assertIn("libc.so", text)  # the loader did report
+                    self.assertEqual(loads, "libcurl.so.4" in text, result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

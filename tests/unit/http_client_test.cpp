@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "http/client.h"
+#include "http/dump.h"
+#include "scripted_transport.h"
+
+namespace http {
+namespace {
+
+using testsupport::ScriptedTransport;
+
+Request call(std::string method, std::string url, std::optional<std::string> body = std::nullopt) {
+  return Request{std::move(method), std::move(url), {{"Accept", "application/json"}, {"Authorization", "bearer t"}},
+                 std::move(body)};
+}
+
+TEST(RedirectPolicy, FollowsByMethodAndStatus) {
+  struct Case {
+    const char* method;
+    int status;
+    RedirectAction want;
+  };
+  const Case cases[] = {
+      {"GET", 301, RedirectAction::kFollow},        {"GET", 302, RedirectAction::kFollow},
+      {"GET", 303, RedirectAction::kFollow},        {"GET", 307, RedirectAction::kFollow},
+      {"GET", 308, RedirectAction::kReturn},        {"GET", 300, RedirectAction::kReturn},
+      {"GET", 304, RedirectAction::kReturn},        {"POST", 301, RedirectAction::kReturn},
+      {"POST", 302, RedirectAction::kFollowAsGet},  {"POST", 303, RedirectAction::kFollowAsGet},
+      {"POST", 307, RedirectAction::kReturn},       {"PUT", 302, RedirectAction::kFollowAsGet},
+      {"PUT", 303, RedirectAction::kFollowAsGet},   {"PUT", 301, RedirectAction::kReturn},
+      {"DELETE", 301, RedirectAction::kReturn},     {"DELETE", 302, RedirectAction::kReturn},
+      {"DELETE", 303, RedirectAction::kReturn},     {"DELETE", 307, RedirectAction::kReturn},
+      {"GET", 200, RedirectAction::kReturn},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RedirectPolicy(c.method, c.status), c.want) << c.method << " " << c.status;
+}
+
+TEST(Do, FollowsAGetRedirectWithOnlyAReferer) {
+  ScriptedTransport t;
+  t.answer(302, {{"Location", "/v1/moved/"}});
+  t.answer(200, {}, "{}");
+  auto got = Do(t, call("GET", "http://svc.test/v1/s/update/x/"));
+  ASSERT_FALSE(got.err) << *got.err;
+  EXPECT_EQ(got.value.statusCode, 200);
+  ASSERT_EQ(t.sent.size(), 2u);
+  EXPECT_EQ(t.sent[1].method, "GET");
+  EXPECT_EQ(t.sent[1].url, "http://svc.test/v1/moved/");
+  EXPECT_EQ(t.sent[1].headers, (Headers{{"Referer", "http://svc.test/v1/s/update/x/"}}));
+}
+
+TEST(Do, TurnsAPostOrPutRedirectIntoAGetWithoutBody) {
+  for (const char* method : {"POST", "PUT"}) {
+    ScriptedTransport t;
+    t.answer(303, {{"Location", "https://other.test/done"}});
+    t.answer(200);
+    ASSERT_FALSE(Do(t, call(method, "https://svc.test/v1/s/update/", "{\"a\":1}")).err);
+    ASSERT_EQ(t.sent.size(), 2u);
+    EXPECT_EQ(t.sent[1].method, "GET");
+    EXPECT_FALSE(t.sent[1].body.has_value());
+    EXPECT_EQ(t.sent[1].headers, (Headers{{"Referer", "https://svc.test/v1/s/update/"}}));
+  }
+}
+
+TEST(Do, HandsUnfollowedRedirectsToTheCaller) {
+  ScriptedTransport t;
+  t.answer(301, {{"Location", "/elsewhere"}});
+  auto got = Do(t, call("DELETE", "http://svc.test/v1/s/update/x/"));
+  ASSERT_FALSE(got.err);
+  EXPECT_EQ(got.value.statusCode, 301);
+  EXPECT_EQ(t.sent.size(), 1u);
+
+  ScriptedTransport noLocation;
+  noLocation.answer(302);
+  EXPECT_EQ(Do(noLocation, call("GET", "http://svc.test/")).value.statusCode, 302);
+}
+
+TEST(Do, NeverSendsTheRefererFromHttpsToHttp) {
+  ScriptedTransport t;
+  t.answer(307, {{"Location", "http://plain.test/x"}});
+  t.answer(200);
+  ASSERT_FALSE(Do(t, call("GET", "https://svc.test/a")).err);
+  EXPECT_TRUE(t.sent[1].headers.empty());
+}
+
+TEST(Do, StopsAfterTenRedirects) {
+  ScriptedTransport t;
+  for (int i = 0; i < 11; ++i) t.answer(302, {{"Location", "/again"}});
+  auto got = Do(t, call("GET", "http://svc.test/start"));
+  ASSERT_TRUE(got.err);
+  EXPECT_EQ(*got.err, "Get \"http://svc.test/again\": stopped after 10 redirects");
+  EXPECT_EQ(t.sent.size(), 11u);
+
+  ScriptedTransport ten;
+  for (int i = 0; i < 10; ++i) ten.answer(302, {{"Location", "/again"}});
+  ten.answer(200);
+  EXPECT_FALSE(Do(ten, call("GET", "http://svc.test/start")).err);
+}
+
+TEST(Do, RefusesSchemesOtherThanHttpAndHttpsBeforeSendingAnything) {
+  struct Case {
+    const char* url;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"file:///etc/passwd", "Get \"file:///etc/passwd\": unsupported protocol scheme \"file\""},
+      {"ftp://svc.test/v1/info/", "Get \"ftp://svc.test/v1/info/\": unsupported protocol scheme \"ftp\""},
+      {"svc.test/v1/info/", "Get \"svc.test/v1/info/\": unsupported protocol scheme \"\""},
+      {"http:/v1/info/", "Get \"http:/v1/info/\": no Host in request URL"},
+  };
+  for (const Case& c : cases) {
+    ScriptedTransport t;
+    auto got = Do(t, call("GET", c.url));
+    ASSERT_TRUE(got.err) << c.url;
+    EXPECT_EQ(*got.err, c.error);
+    EXPECT_TRUE(t.sent.empty()) << c.url;
+  }
+}
+
+TEST(Do, RefusesARedirectToAnotherScheme) {
+  for (const char* location : {"file:///etc/passwd", "ftp://svc.test/x", "gopher://svc.test/"}) {
+    ScriptedTransport t;
+    t.answer(302, {{"Location", location}});
+    auto got = Do(t, call("GET", "http://svc.test/v1/info/"));
+    ASSERT_TRUE(got.err) << location;
+    EXPECT_NE(got.err->find("unsupported protocol scheme"), std::string::npos) << *got.err;
+    EXPECT_EQ(t.sent.size(), 1u);
+  }
+}
+
+TEST(Do, RefusesHeaderValuesWithLineBreaks) {
+  ScriptedTransport t;
+  Request r = call("GET", "http://svc.test/");
+  r.headers[1].second = "bearer t\r\nX-Injected: 1";
+  auto got = Do(t, r);
+  ASSERT_TRUE(got.err);
+  EXPECT_EQ(*got.err, "Get \"http://svc.test/\": invalid header field value for \"Authorization\"");
+  EXPECT_TRUE(t.sent.empty());
+}
+
+TEST(Do, NamesMethodAndUrlInTransportErrors) {
+  ScriptedTransport t;
+  t.answers.push_back(util::Result<Response>::failure("Couldn't connect to server"));
+  auto got = Do(t, call("DELETE", "http://127.0.0.1:1/v1/s/update/x/?force=true"));
+  ASSERT_TRUE(got.err);
+  EXPECT_EQ(*got.err, "Delete \"http://127.0.0.1:1/v1/s/update/x/?force=true\": Couldn't connect to server");
+}
+
+TEST(Dump, RequestInWireFormWithoutBody) {
+  ScriptedTransport t;
+  struct Case {
+    Request request;
+    const char* want;
+  };
+  const Case cases[] = {
+      {call("GET", "http://svc.test:8080/v1/s/update/a%2Fb/?x=1"),
+       "GET /v1/s/update/a%2Fb/?x=1 HTTP/1.1\r\nHost: svc.test:8080\r\nUser-Agent: test-agent\r\n"
+       "Accept: application/json\r\nAuthorization: bearer t\r\n\r\n"},
+      {call("PUT", "https://svc.test/v1/s/update/x/action/step/", "{\"from_phase\":1}"),
+       "PUT /v1/s/update/x/action/step/ HTTP/1.1\r\nHost: svc.test\r\nUser-Agent: test-agent\r\n"
+       "Accept: application/json\r\nAuthorization: bearer t\r\nContent-Length: 0\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    auto got = DumpRequestOut(c.request, t);
+    ASSERT_FALSE(got.err);
+    EXPECT_EQ(got.value, c.want);
+  }
+  EXPECT_TRUE(DumpRequestOut(call("GET", "http://svc.test/%zz"), t).err);
+}
+
+TEST(Dump, ResponseWithStatusLineHeadersAndWholeBody) {
+  Response r;
+  r.statusCode = 404;
+  r.reasonPhrase = "Not Found";
+  r.headers = {{"Content-Type", "application/json"}, {"X-Cf-Requestid", "abc"}};
+  r.body = "{\"message\":\"100% gone\"}";
+  EXPECT_EQ(DumpResponse(r),
+            "HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nX-Cf-Requestid: abc\r\n\r\n"
+            "{\"message\":\"100% gone\"}");
+}
+
+}  // namespace
+}  // namespace http

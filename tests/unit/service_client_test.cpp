@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "cmd/multi_cmd.h"
+#include "cmd/service_client.h"
+#include "cmd/service_trace.h"
+#include "host/terminal.h"
+#include "host/trace.h"
+#include "model/records.h"
+#include "scripted_transport.h"
+#include "util/output.h"
+#include "util/process.h"
+
+namespace quillmar {
+namespace {
+
+using testsupport::ScriptedTransport;
+
+struct ProcessExit {
+  int status;
+};
+
+TEST(BuildServiceUrl, JoinsWithNothingAddedOrRemoved) {
+  struct Case {
+    const char* endpoint;
+    const char* guid;
+    const char* path;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"https://svc.test", "", "/info/", "https://svc.test/v1/info/"},
+      {"https://svc.test", "g-1", "/update/web-1/", "https://svc.test/v1/g-1/update/web-1/"},
+      {"https://svc.test/", "g-1", "/update/", "https://svc.test//v1/g-1/update/"},
+      {"http://127.0.0.1:8080/base", "g", "/update/x/?force=true", "http://127.0.0.1:8080/base/v1/g/update/x/?force=true"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BuildServiceUrl(c.endpoint, c.guid, c.path), c.want);
+}
+
+TEST(EscapePathSegment, KeepsOnlyUnreservedBytesAndNeverADotSegment) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"web-1", "web-1"},
+      {"a.b_c~D9", "a.b_c~D9"},
+      {"a/b c", "a%2Fb%20c"},
+      {"?#%&+=", "%3F%23%25%26%2B%3D"},
+      {"caf\xC3\xA9", "caf%C3%A9"},
+      {".", "%2E"},
+      {"..", "%2E%2E"},
+      {"....", "%2E%2E%2E%2E"},
+      {"..a", "..a"},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(EscapePathSegment(in), want) << in;
+}
+
+TEST(ServiceRequestHeaders, SetsTheFourHeadersInOrder) {
+  using H = http::Headers;
+  EXPECT_EQ(ServiceRequestHeaders("bearer t", "en_US", false),
+            (H{{"Accept", "application/json"}, {"Authorization", "bearer t"}, {"Accept-Language", "en"}}));
+  EXPECT_EQ(ServiceRequestHeaders("", "fr", true), (H{{"Accept", "application/json"},
+                                                      {"Authorization", ""},
+                                                      {"Accept-Language", "fr"},
+                                                      {"Content-Type", "application/json"}}));
+  EXPECT_EQ(ServiceRequestHeaders("t", "", false), (H{{"Accept", "application/json"}, {"Authorization", "t"}}));
+}
+
+TEST(RenderMeaningfulHeaders, LeavesOutTheBlacklistWhateverTheCase) {
+  const http::Headers headers = {{"content-type", "text/html"},
+                                 {"Date", "Mon"},
+                                 {"Server", "edge"},
+                                 {"X-Client-IP", "10.0.0.1"},
+                                 {"x-global-transaction-id", "g"},
+                                 {"X-CF-RequestID", "r"},
+                                 {"Connection", "close"},
+                                 {"X-Backside-Transport", "FAIL FAIL"},
+                                 {"server", "second"}};
+  EXPECT_EQ(renderMeaningfulHeaders(headers), "Server: edge, second; X-Backside-Transport: FAIL FAIL");
+  EXPECT_EQ(renderMeaningfulHeaders({{"Date", "x"}, {"Content-Type", "y"}}), "");
+}
+
+TEST(ServiceTrace, HidesTheTokenInACopyOnly) {
+  const http::Request req{"PUT",
+                          "https://svc.test/v1/g/update/a%2Fb/action/step/",
+                          {{"Accept", "application/json"}, {"authorization", "bearer secret"}, {"Content-Type", "application/json"}},
+                          std::string("{\"from_phase\":1,\"x\":\"100%\"}")};
+  const http::Request copy = sanitize(req);
+  EXPECT_EQ(req.headers[1].second, "bearer secret");
+  EXPECT_EQ(copy.headers[1].second, "[PRIVATE DATA HIDDEN]");
+  EXPECT_FALSE(copy.body.has_value());
+  EXPECT_EQ(copy.url, req.url);
+  EXPECT_EQ(CurlCommandLine(req),
+            "curl -s -L -X PUT -H 'Accept: application/json' -H 'Authorization: [PRIVATE DATA HIDDEN]' "
+            "-H 'Content-Type: application/json' --data '{\"from_phase\":1,\"x\":\"100%\"}' "
+            "https://svc.test/v1/g/update/a%2Fb/action/step/");
+  const http::Request get{"GET", "http://h/v1/info/", {{"Accept", "application/json"}, {"Authorization", ""}}, {}};
+  EXPECT_EQ(CurlCommandLine(get),
+            "curl -s -L -X GET -H 'Accept: application/json' -H 'Authorization: [PRIVATE DATA HIDDEN]'  http://h/v1/info/");
+  const http::Request noToken{"GET", "http://h/", {{"Accept", "x"}}, {}};
+  EXPECT_EQ(sanitize(noToken).headers, noToken.headers);
+}
+
+// Passes a fresh transport's calls on to the fixture's script, as the libcurl
+// transport would be made anew for every call.
+class ForwardingTransport : public http::Transport {
+ public:
+  explicit ForwardingTransport(ScriptedTransport& script) : script_(script) {}
+  http::Headers wireHeaders(const http::Url& url, const http::Request& r) const override {
+    return script_.wireHeaders(url, r);
+  }
+  util::Result<http::Response> roundTrip(const http::Url& url, const http::Request& r) override {
+    return script_.roundTrip(url, r);
+  }
+
+ private:
+  ScriptedTransport& script_;
+};
+
+class DoRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    util::CaptureStandardStreamsForTesting(&out_, &err_);
+    util::SetExitHandlerForTesting([](int status) { throw ProcessExit{status}; });
+    terminal::SetColorsEnabledForTesting(false);
+    trace::NewLogger("true");
+    SetTransportFactoryForTesting([this]() -> util::Result<std::unique_ptr<http::Transport>> {
+      return {std::make_unique<ForwardingTransport>(script_), std::nullopt};
+    });
+    cmd_.serviceEndpoint = &endpoint_;
+    cmd_.spaceGuid = &space_;
+    cmd_.accessToken = "bearer secret-token";
+    cmd_.locale = "fr";
+  }
+  void TearDown() override {
+    SetTransportFactoryForTesting(nullptr);
+    trace::ResetForTesting();
+    util::SetExitHandlerForTesting(nullptr);
+    util::CaptureStandardStreamsForTesting(nullptr, nullptr);
+  }
+
+  // Standard output with the time of the trace headings blanked out.
+  std::string output() const { return std::regex_replace(out_, std::regex(R"((REQUEST|RESPONSE): \[[^\]]*\])"), "$1: [T]"); }
+
+  int exitStatusOf(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const ProcessExit& e) {
+      return e.status;
+    }
+    return -1;
+  }
+
+  std::string endpoint_ = "https://svc.test";
+  std::string space_ = "space-guid-1";
+  MultiCmd cmd_;
+  ScriptedTransport script_;
+  std::string out_, err_;
+};
+
+TEST_F(DoRequestTest, TracesTheCallWithTheTokenHidden) {
+  script_.answer(201, {{"Content-Type", "application/json"}, {"X-Cf-Requestid", "r-1"}}, "{\"_id\":\"d-1\"}");
+  const std::string body = "{\"label\":\"\\u003cnew\\u003e 100%\"}";
+  std::string decoded;
+  const ResponseDecoder decoder = [&decoded](std::string_view b) -> util::Error {
+    decoded = std::string(b);
+    return std::nullopt;
+  };
+  RequestOutcome got = cmd_.doRequest(kPOST, "/update/", &decoder, &body);
+  ASSERT_FALSE(got.err) << *got.err;
+  ASSERT_TRUE(got.answer);
+  EXPECT_EQ(got.answer->statusCode, 201);
+  EXPECT_EQ(decoded, "{\"_id\":\"d-1\"}");
+  EXPECT_EQ(output(),
+            "curl -s -L -X POST -H 'Accept: application/json' -H 'Authorization: [PRIVATE DATA HIDDEN]' "
+            "-H 'Accept-Language: fr' -H 'Content-Type: application/json' --data '" + body +
+                "' https://svc.test/v1/space-guid-1/update/\n\n"
+                "REQUEST: [T]\n"
+                "POST /v1/space-guid-1/update/ HTTP/1.1\r\nHost: svc.test\r\nUser-Agent: test-agent\r\n"
+                "Accept: application/json\r\nAuthorization: [PRIVATE DATA HIDDEN]\r\nAccept-Language: fr\r\n"
+                "Content-Type: application/json\r\nContent-Length: 0\r\n\r\n\n\n"
+                "RESPONSE: [T]\n"
+                "HTTP/1.1 201\r\nContent-Type: application/json\r\nX-Cf-Requestid: r-1\r\n\r\n{\"_id\":\"d-1\"}\n\n");
+  EXPECT_EQ(out_.find("secret"), std::string::npos);
+  ASSERT_EQ(script_.sent.size(), 1u);
+  EXPECT_EQ(*http::FindHeader(script_.sent[0].headers, "Authorization"), "bearer secret-token");
+  EXPECT_EQ(script_.sent[0].body, body);
+}
+
+TEST_F(DoRequestTest, ServiceInfoCallHasNoSpaceAndNoLanguage) {
+  space_.clear();
+  cmd_.locale.clear();
+  cmd_.accessToken.clear();
+  script_.answer(200, {}, "{}");
+  EXPECT_FALSE(cmd_.doRequest(kGET, "/info/", nullptr, nullptr).err);
+  ASSERT_EQ(script_.sent.size(), 1u);
+  EXPECT_EQ(script_.sent[0].url, "https://svc.test/v1/info/");
+  EXPECT_EQ(script_.sent[0].headers, (http::Headers{{"Accept", "application/json"}, {"Authorization", ""}}));
+  EXPECT_NE(out_.find("-H 'Authorization: [PRIVATE DATA HIDDEN]'  https://svc.test/v1/info/\n\n"), std::string::npos);
+}
+
+TEST_F(DoRequestTest, TurnsErrorStatusesIntoErrorTexts) {
+  struct Case {
+    int status;
+    http::Headers headers;
+    std::string body;
+    std::string want;
+  };
+  const Case cases[] = {
+      {404, {}, R"({"statusText":"Not Found","message":"Deployment x not found"})", "Deployment x not found"},
+      {401, {}, R"({"message":"Token expired"})", "Token expired\nMay need to perform 'cf login'"},
+      {401, {}, "{}", "\nMay need to perform 'cf login'"},
+      {400, {}, "{}", ""},
+      {400, {}, "null", ""},
+      {500,
+       {{"Content-Type", "text/html"}, {"Date", "d"}, {"Server", "edge"}, {"X-Cf-Requestid", "r"}, {"Server", "two"}},
+       "<html>oops</html>",
+       "Unexpected response using service endpoint (https://svc.test), error code = 500, message = "
+       "<html>oops</html> (headers = Server: edge, two)"},
+      {502, {}, "", "Unexpected response using service endpoint (https://svc.test), error code = 502, message =  (headers = )"},
+      {409, {}, R"({"message": 5})",
+       "Unexpected response using service endpoint (https://svc.test), error code = 409, message = {\"message\": 5} "
+       "(headers = )"},
+  };
+  for (const Case& c : cases) {
+    script_.answer(c.status, c.headers, c.body);
+    RequestOutcome got = cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr);
+    ASSERT_TRUE(got.err) << c.status << " " << c.body;
+    EXPECT_EQ(*got.err, c.want);
+    ASSERT_TRUE(got.answer);
+    EXPECT_EQ(got.answer->statusCode, c.status);
+  }
+}
+
+TEST_F(DoRequestTest, AnswersBelow400AreSuccessWhateverTheirStatus) {
+  for (int status : {200, 204, 301, 302}) {
+    script_.answer(status);
+    RequestOutcome got = cmd_.doRequest(kDELETE, "/update/x/?force=true", nullptr, nullptr);
+    EXPECT_FALSE(got.err) << status;
+    EXPECT_EQ(got.answer->statusCode, status);
+  }
+  EXPECT_EQ(script_.sent.size(), 4u);  // a DELETE follows no redirect
+}
+
+TEST_F(DoRequestTest, AnUndecodableAnswerEndsTheProcess) {
+  script_.answer(200, {}, "");
+  const ResponseDecoder decoder = [](std::string_view) -> util::Error { return std::string("unexpected end of JSON input"); };
+  EXPECT_EQ(exitStatusOf([&] { cmd_.doRequest(kGET, "/update/x/", &decoder, nullptr); }), 1);
+  EXPECT_NE(out_.find("RESPONSE: ["), std::string::npos);
+  EXPECT_TRUE(out_.ends_with("Error umarshalling response body: unexpected end of JSON input\n"));
+}
+
+TEST_F(DoRequestTest, AnUnparsableUrlEndsTheProcessBeforeAnything) {
+  endpoint_ = "https://svc.test/%zz";
+  EXPECT_EQ(exitStatusOf([&] { cmd_.doRequest(kGET, "/info/", nullptr, nullptr); }), 1);
+  EXPECT_EQ(out_, "Error creating request: parse https://svc.test/%zz/v1/space-guid-1/info/: invalid URL escape \"%zz\"\n");
+  EXPECT_TRUE(script_.sent.empty());
+}
+
+TEST_F(DoRequestTest, AFailedCallLeavesOnlyTheRequestPartOfTheTrace) {
+  script_.answers.push_back(util::Result<http::Response>::failure("Failed to connect to svc.test port 443"));
+  RequestOutcome got = cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr);
+  ASSERT_TRUE(got.err);
+  EXPECT_EQ(*got.err, "Get \"https://svc.test/v1/space-guid-1/update/x/\": Failed to connect to svc.test port 443");
+  EXPECT_FALSE(got.answer);
+  EXPECT_NE(output().find("curl -s -L -X GET "), std::string::npos);
+  EXPECT_NE(output().find("REQUEST: [T]\nGET /v1/space-guid-1/update/x/ HTTP/1.1\r\n"), std::string::npos);
+  EXPECT_EQ(out_.find("RESPONSE"), std::string::npos);
+  EXPECT_TRUE(out_.ends_with("\r\n\r\n\n\n"));
+}
+
+TEST_F(DoRequestTest, ABodyThatCannotBeReadIsReportedInTraceAndError) {
+  http::Response cut;
+  cut.statusCode = 200;
+  cut.bodyError = "transfer closed with 10 bytes remaining to read";
+  script_.answers.push_back({cut, std::nullopt});
+  RequestOutcome got = cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr);
+  ASSERT_TRUE(got.err);
+  EXPECT_EQ(*got.err, "Error reading response body: transfer closed with 10 bytes remaining to read");
+  EXPECT_FALSE(got.answer);
+  EXPECT_TRUE(output().ends_with("RESPONSE: [T]\ntransfer closed with 10 bytes remaining to read\n\n"));
+}
+
+TEST_F(DoRequestTest, LooksUpADeploymentByItsLabelAsOneSegment) {
+  script_.answer(200, {}, R"({"_id":"d-7","label":"a/b c","current_phase":2})");
+  auto got = cmd_.getDeploymentByLabelOrId("a/b c");
+  ASSERT_FALSE(got.err);
+  EXPECT_EQ(got.value.Id, "d-7");
+  EXPECT_EQ(got.value.CurrentPhase, 2);
+  EXPECT_EQ(script_.sent[0].url, "https://svc.test/v1/space-guid-1/update/a%2Fb%20c/");
+
+  script_.answer(404, {}, R"({"message":"no such deployment"})");
+  auto missing = cmd_.getDeploymentByLabelOrId("..");
+  EXPECT_EQ(missing.err, "no such deployment");
+  EXPECT_EQ(missing.value.Id, "");
+  EXPECT_EQ(script_.sent[1].url, "https://svc.test/v1/space-guid-1/update/%2E%2E/");
+}
+
+TEST_F(DoRequestTest, ListsSummariesFromAnObjectOfMembers) {
+  script_.answer(200, {}, R"({"a":{"_id":"d-1","status":"IN_PROGRESS"},"b":"text","c":null})");
+  auto got = cmd_.getDeploySummaries();
+  ASSERT_FALSE(got.err);
+  ASSERT_EQ(got.value.size(), 3u);
+  int empty = 0;
+  for (const auto& s : got.value) empty += s.Id.empty() ? 1 : 0;
+  EXPECT_EQ(empty, 2);
+  EXPECT_EQ(script_.sent[0].url, "https://svc.test/v1/space-guid-1/update/");
+
+  script_.answer(500, {}, "<html/>");
+  EXPECT_TRUE(cmd_.getDeploySummaries().err);
+
+  script_.answer(200, {}, "[1,2]");
+  EXPECT_EQ(exitStatusOf([&] { cmd_.getDeploySummaries(); }), 1);
+  EXPECT_NE(out_.find("Error umarshalling response body: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillmar

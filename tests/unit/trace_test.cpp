@@ -1,0 +1,100 @@
+// The host's trace logger: where its entries go by the value it is given, how each
+// entry ends, and what happens when the trace file cannot be opened.
+#include "host/trace.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "util/output.h"
+
+namespace trace {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TraceLogger : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    util::CaptureStandardStreamsForTesting(&out_, &err_);
+    std::string pattern = (fs::temp_directory_path() / "quillmar-trace-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    ResetForTesting();
+    util::CaptureStandardStreamsForTesting(nullptr, nullptr);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  static std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // The three shapes of entry: a body entry, a heading without newline, an empty one.
+  static void writeEntries() {
+    Printf("body\n\n");
+    Printf("REQUEST: [time]");
+    Printf("");
+  }
+
+  std::string out_;
+  std::string err_;
+  fs::path dir_;
+};
+
+TEST_F(TraceLogger, DiscardsUntilToldAndByValue) {
+  struct Case {
+    const char* value;  // nullptr: no logger installed yet
+    std::string printed;
+  };
+  const Case cases[] = {
+      {nullptr, ""},
+      {"", ""},
+      {"false", ""},
+      {"true", "body\n\nREQUEST: [time]\n"},
+  };
+  for (const Case& c : cases) {
+    out_.clear();
+    ResetForTesting();
+    if (c.value != nullptr) NewLogger(c.value);
+    writeEntries();
+    EXPECT_EQ(out_, c.printed) << (c.value ? c.value : "(none)");
+    EXPECT_EQ(err_, "");
+  }
+}
+
+TEST_F(TraceLogger, AnyOtherValueIsAFileMadeWithItsDirectoriesAndAppendedTo) {
+  const fs::path file = dir_ / "a" / "b" / "trace.log";
+  NewLogger(file.string());
+  writeEntries();
+  NewLogger(file.string());
+  Printf("second run");
+  EXPECT_EQ(contents(file), "body\n\nREQUEST: [time]\nsecond run\n");
+  EXPECT_EQ(out_, "");
+
+  // Created 0666 and 0777 before the umask.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0666 & ~mask));
+  EXPECT_EQ(fs::status(dir_ / "a").permissions(), static_cast<fs::perms>(0777 & ~mask));
+}
+
+TEST_F(TraceLogger, AFileThatCannotBeOpenedSendsTheTraceToStandardOutput) {
+  NewLogger(dir_.string());  // a directory
+  writeEntries();
+  EXPECT_EQ(out_, "CF_TRACE ERROR CREATING LOG FILE " + dir_.string() + ":\nopen " + dir_.string() +
+                      ": is a directory\nbody\n\nREQUEST: [time]\n");
+}
+
+}  // namespace
+}  // namespace trace
