@@ -1,8 +1,9 @@
 #include "util/quote.h"
 
-#include <unicode/uchar.h>
-
+#include <algorithm>
 #include <cstdint>
+
+#include "util/printable_ranges.h"
 
 namespace util {
 namespace {
@@ -50,8 +51,11 @@ Decoded decodeUtf8(std::string_view s) {
 // and no control, format, private-use or unassigned character.
 bool isPrintable(char32_t rune) {
   if (rune < 0x80) return rune >= 0x20 && rune < 0x7F;
-  const std::uint32_t printable = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK;
-  return (U_GET_GC_MASK(static_cast<UChar32>(rune)) & printable) != 0;
+  const PrintableRange* end = kPrintableRanges + kPrintableRangeCount;
+  // The first range that ends at or after the rune holds it, if any does.
+  const PrintableRange* found = std::lower_bound(
+      kPrintableRanges, end, rune, [](const PrintableRange& range, char32_t r) { return range.last < r; });
+  return found != end && found->first <= rune;
 }
 
 void appendHex(std::string& out, std::uint32_t value, int digits) {
