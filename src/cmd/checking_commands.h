@@ -49,9 +49,6 @@ util::Result<std::string> parseCheckingFlags(MultiCmd& c, flags::FlagSet& flagSe
 // Reads deployments through the plug-in's service client.
 DeploymentReader serviceReader(MultiCmd& c);
 
-// Words joined by ", " as the checking commands list them in their errors.
-std::string joinAllowedWords(const std::vector<std::string>& words);
-
 // The read before any comparison; says "FAILED" (quiet or not) when it fails.
 util::Result<model::Deployment> readBeforeCheck(MultiCmd& c, const DeploymentReader& read, const std::string& id);
 

@@ -21,14 +21,6 @@ void defineWaitAndQuietFlags(flags::FlagSet& flagSet, std::string* waitValue, co
   flagSet.BoolVar(quietValue, "q", false, std::string(kQuietFlagHelp) + kShorthand);
 }
 
-std::string joinAllowedWords(const std::vector<std::string>& words) {
-  std::string joined;
-  for (const std::string& word : words) {
-    if (!joined.empty()) joined += ", ";
-    joined += word;
-  }
-  return joined;
-}
 
 util::Result<std::string> parseCheckingFlags(MultiCmd& c, flags::FlagSet& flagSet) {
   FlagSetDescriptor descriptor{flagSet.Name(), 1, &flagSet};

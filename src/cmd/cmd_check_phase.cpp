@@ -10,6 +10,7 @@
 #include "util/duration.h"
 #include "util/output.h"
 #include "util/time_texts.h"
+#include "util/strings.h"
 
 namespace quillmar {
 namespace {
@@ -52,7 +53,7 @@ util::Error checkPhase(MultiCmd& c, const PhaseCheck& check, DeploymentReader re
   util::Result<model::Phase> parsed = model::ParsePhase(check.phaseValue);
   if (parsed.err || !isWaitablePhase(parsed.value)) {
     return T("Error checking phase for deployment ({{.Value}}): phase must be one of ({{.AllowedValues}})\n",
-             {{"Value", id}, {"AllowedValues", joinAllowedWords(Startup().phaseValuesAllowed)}});
+             {{"Value", id}, {"AllowedValues", util::Join(Startup().phaseValuesAllowed, ", ")}});
   }
   const model::Phase phaseToCheck = parsed.value;
 

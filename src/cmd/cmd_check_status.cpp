@@ -12,6 +12,7 @@
 #include "util/labels.h"
 #include "util/output.h"
 #include "util/time_texts.h"
+#include "util/strings.h"
 
 namespace quillmar {
 namespace {
@@ -60,7 +61,7 @@ util::Error checkStatus(MultiCmd& c, const StatusCheck& check, DeploymentReader 
   util::Result<std::string> statusToCheck = model::ParseStatus(check.statusValue);
   if (statusToCheck.err) {
     return T("Error checking status for deployment ({{.Id}}): status must be one of ({{.ValuesAllowed}})\n",
-             {{"Id", id}, {"ValuesAllowed", joinAllowedWords(Startup().statusValuesAllowed)}});
+             {{"Id", id}, {"ValuesAllowed", util::Join(Startup().statusValuesAllowed, ", ")}});
   }
 
   util::Duration durationToWait = 0;

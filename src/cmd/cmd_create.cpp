@@ -12,6 +12,7 @@
 #include "model/records.h"
 #include "util/output.h"
 #include "util/time_texts.h"
+#include "util/strings.h"
 
 namespace quillmar {
 namespace {
@@ -57,12 +58,6 @@ void defineCreateFlags(flags::FlagSet& flagSet, CreateFlags& f) {
   defineTextFlagPair(flagSet, &f.algorithm, "algorithm", "a", "rb", kAlgorithmHelp);
 }
 
-std::string joined(const std::vector<std::string>& words, const std::string& separator) {
-  std::string out;
-  for (std::size_t i = 0; i < words.size(); ++i) out += (i > 0 ? separator : "") + words[i];
-  return out;
-}
-
 // The three phase lengths in whole seconds, read in the order rampup, test, rampdown;
 // the first unreadable one decides the error.
 util::Result<model::TransitionSpec> phaseSpecs(const CreateFlags& f) {
@@ -99,7 +94,7 @@ util::Error MultiCmd::begin() {
   if (phases.err) return phases.err;
   if (model::ParseAlgorithm(f.algorithm).err) {
     return T("Error checking algorithm value: algorithm must be one of ({{.AllowedValues}})\n",
-             {{"AllowedValues", joined(model::Algorithms, ", ")}});
+             {{"AllowedValues", util::Join(model::Algorithms, ", ")}});
   }
 
   model::CmdBegin cmdBegin;

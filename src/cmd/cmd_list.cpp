@@ -9,6 +9,7 @@
 #include "model/records.h"
 #include "util/labels.h"
 #include "util/time_texts.h"
+#include "util/strings.h"
 
 namespace quillmar {
 namespace {
@@ -23,11 +24,6 @@ std::string groupCell(const model::GroupSummary& group, const model::DeploySumma
   return util::DeploySummaryGroupLabel(group, summary) + " " + util::SummarySizeIndicator(group);
 }
 
-std::string joinedRoutes(const std::vector<std::string>& routes) {
-  std::string out;
-  for (std::size_t i = 0; i < routes.size(); ++i) out += (i > 0 ? "," : "") + routes[i];
-  return out;
-}
 
 }  // namespace
 
@@ -72,7 +68,7 @@ util::Error MultiCmd::list() {
     if (!passesFilter(summary, allValue)) continue;
     table.Add({summary.Label, EntityNameColor(summary.Id), util::ColoredDeploySummaryStatus(summary),
                groupCell(summary.GroupA, summary), groupCell(summary.GroupB, summary), util::PhaseLabel(summary),
-               util::GetTimeRemainingMessage2(summary), joinedRoutes(summary.Routes)});
+               util::GetTimeRemainingMessage2(summary), util::Join(summary.Routes, ",")});
   }
   table.Print();
   return std::nullopt;

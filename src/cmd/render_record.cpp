@@ -8,18 +8,11 @@
 #include "i18n/translate.h"
 #include "util/labels.h"
 #include "util/time_texts.h"
+#include "util/strings.h"
 
 namespace quillmar {
 namespace {
 
-std::string joinRoutes(const std::vector<std::string>& routes) {
-  std::string joined;
-  for (std::size_t i = 0; i < routes.size(); ++i) {
-    if (i > 0) joined += ',';
-    joined += routes[i];
-  }
-  return joined;
-}
 
 }  // namespace
 
@@ -32,7 +25,7 @@ void DumpDeployment2(MultiCmd& c, const model::Deployment& deployment) {
   say("label:", deployment.Label);
   if (!deployment.Description.empty()) say("description:", deployment.Description);
   say("space:", deployment.Space);
-  say("routes:", joinRoutes(deployment.Routes));
+  say("routes:", util::Join(deployment.Routes, ","));
   say("phase:", util::PhaseTypeLabel(deployment.CurrentPhase));
   ui.Sayf("%s %s %s", {c.HeaderColor("start group:"), util::DeploymentGroupLabel(deployment.GroupA, deployment),
                        util::SizeIndicator(deployment.GroupA)});

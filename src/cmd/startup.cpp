@@ -5,6 +5,7 @@
 #include "cmd/multi_cmd.h"
 #include "cmd/startup_hooks.h"
 #include "i18n/translate.h"
+#include "util/strings.h"
 
 namespace quillmar {
 
@@ -15,9 +16,8 @@ const StartupValues& Startup() {
     v.debugFlagDefault_cf = GetDefaultDebugValue("CF_TRACE");
     v.phaseValuesAllowed = AllowedPhaseWords();
     v.statusValuesAllowed = AllowedStatusWords();
-    std::string joined;
-    for (const std::string& phase : v.phaseValuesAllowed) joined += (joined.empty() ? "" : ", ") + phase;
-    v.phaseHelp = T("The expected phase.  Can be one of: ({{.ValuesAllowed}})", {{"ValuesAllowed", joined}});
+    v.phaseHelp = T("The expected phase.  Can be one of: ({{.ValuesAllowed}})",
+                    {{"ValuesAllowed", util::Join(v.phaseValuesAllowed, ", ")}});
     v.serviceEndpointHelp = T("override ${{.EndPoint}} with scheme://hostname:port of the {{.Root}} service",
                               {{"EndPoint", getCfEnvVarName("ENDPOINT")}, {"Root", "quillmar"}});
     return v;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/text_case.h"
+#include "util/strings.h"
 
 namespace model {
 
@@ -14,16 +15,6 @@ const std::vector<std::string> Algorithms = {"rb", "rorb"};
 namespace {
 
 constexpr Phase kFinalPhase = 4;
-
-template <typename Words>
-std::string joinWords(const Words& words) {
-  std::string joined;
-  for (const std::string& word : words) {
-    if (!joined.empty()) joined += ", ";
-    joined += word;
-  }
-  return joined;
-}
 
 }  // namespace
 
@@ -43,7 +34,7 @@ util::Result<Phase> ParsePhase(std::string_view text) {
     if (titled == phases[i]) return {static_cast<Phase>(i), std::nullopt};
   }
   return util::Result<Phase>::failure("Could not parse phase string (" + std::string(text) +
-                                      "), expected to be one of (" + joinWords(phases) + ")");
+                                      "), expected to be one of (" + util::Join(phases, ", ") + ")");
 }
 
 util::Result<std::string> ParseStatus(std::string_view text) {
@@ -64,7 +55,7 @@ util::Result<std::string> ParseStatus(std::string_view text) {
     if (text == word.user) return {std::string(word.service), std::nullopt};
   }
   return util::Result<std::string>::failure("Could not parse status (" + std::string(text) +
-                                                "), expected to be one of (" + joinWords(Statuses) + ")",
+                                                "), expected to be one of (" + util::Join(Statuses, ", ") + ")",
                                             "unknown");
 }
 
@@ -73,7 +64,7 @@ util::Result<std::string> ParseAlgorithm(std::string_view text) {
     if (text == algorithm) return {algorithm, std::nullopt};
   }
   return util::Result<std::string>::failure("Could not parse algorithm string (" + std::string(text) +
-                                                "), expected to be one of (" + joinWords(Algorithms) + ")",
+                                                "), expected to be one of (" + util::Join(Algorithms, ", ") + ")",
                                             "unknown");
 }
 
