@@ -66,16 +66,16 @@ util::Result<model::TransitionSpec> phaseSpecs(const CreateFlags& f) {
     const std::string& text;
     model::Phase id;
   } phases[] = {{"rampup", f.rampup, 1}, {"test", f.test, 2}, {"rampdown", f.rampdown, 3}};
-  model::TransitionSpec spec{};
-  for (std::size_t i = 0; i < spec.size(); ++i) {
+  model::TransitionSpec transition{};
+  for (std::size_t i = 0; i < transition.size(); ++i) {
     util::Result<std::int32_t> seconds = util::StringToSeconds(phases[i].text);
     if (seconds.err) {
       return util::Result<model::TransitionSpec>::failure(std::string("Flag --") + phases[i].flag + ": " +
                                                           *seconds.err + "\n");
     }
-    spec[i] = model::PhaseSpec{seconds.value, phases[i].id};
+    transition[i] = model::PhaseSpec{seconds.value, phases[i].id};
   }
-  return {spec, std::nullopt};
+  return {transition, std::nullopt};
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 namespace model {
 namespace {
 
-void appendPhaseSpec(std::string& out, const PhaseSpec& spec) {
+void appendPhaseSpec(std::string& out, const PhaseSpec& phase) {
   json::ObjectWriter object(out);
-  object.member("desired_duration", spec.DesiredDuration);
-  object.member("id", spec.Id);
+  object.member("desired_duration", phase.DesiredDuration);
+  object.member("id", phase.Id);
 }
 
 }  // namespace

@@ -66,19 +66,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.rfile.read(length) if length > 0 else b""
 
     def send_answer(self, status, body=b"", headers=(), content_type="application/json", rule=None):
-        spec = rule.spec if rule else {}
-        if spec.get("gzip"):
+        forced = rule.forced if rule else {}
+        if forced.get("gzip"):
             body = gzip.compress(body)
         self.send_response(status)
         if content_type and body:
             self.send_header("Content-Type", content_type)
-        if spec.get("gzip"):
+        if forced.get("gzip"):
             self.send_header("Content-Encoding", "gzip")
         for name, value in headers:
             self.send_header(name, value)
-        for name, value in spec.get("headers", []):
+        for name, value in forced.get("headers", []):
             self.send_header(name, value)
-        if spec.get("chunked"):
+        if forced.get("chunked"):
             self.send_header("Transfer-Encoding", "chunked")
             self.send_header("Connection", "close")
             self.end_headers()
@@ -87,7 +87,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
             self.wfile.write(b"0\r\n\r\n")
         else:
-            announced = len(body) + (10 if spec.get("truncate") else 0)
+            announced = len(body) + (10 if forced.get("truncate") else 0)
             self.send_header("Content-Length", str(announced))
             self.send_header("Connection", "close")
             self.end_headers()
@@ -132,8 +132,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "tls": isinstance(self.connection, ssl.SSLSocket),
         })
         rule = state.take_rule(self.command, raw_path)
-        if rule and rule.spec.get("delay"):
-            time.sleep(float(rule.spec["delay"]))
+        if rule and rule.forced.get("delay"):
+            time.sleep(float(rule.forced["delay"]))
         if rule and rule.replaces_answer():
             self.forced_answer(rule)
             return
@@ -148,21 +148,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_json(status, value, rule=rule, headers=extra_headers)
 
     def forced_answer(self, rule):
-        spec = rule.spec
-        if spec.get("drop"):
+        forced = rule.forced
+        if forced.get("drop"):
             # No answer at all: the server closes the connection after this handler.
             self.close_connection = True
             return
         headers = []
-        status = int(spec.get("status", 302 if "redirect" in spec else 200))
-        if "redirect" in spec:
-            headers.append(("Location", spec["redirect"]))
-        if "json" in spec:
-            body = json.dumps(spec["json"]).encode("utf-8")
+        status = int(forced.get("status", 302 if "redirect" in forced else 200))
+        if "redirect" in forced:
+            headers.append(("Location", forced["redirect"]))
+        if "json" in forced:
+            body = json.dumps(forced["json"]).encode("utf-8")
             content_type = "application/json"
         else:
-            body = spec.get("body", "").encode("utf-8")
-            content_type = spec.get("content_type", "application/json" if body[:1] in (b"{", b"[") else
+            body = forced.get("body", "").encode("utf-8")
+            content_type = forced.get("content_type", "application/json" if body[:1] in (b"{", b"[") else
                                     "text/html; charset=utf-8")
         self.send_answer(status, body, headers=headers, content_type=content_type, rule=rule)
 
@@ -403,7 +403,7 @@ def main(argv=None):
     server.state = State(args.time_scale, args.require_token, args.log_file)
     if args.rules:
         with open(args.rules, encoding="utf-8") as f:
-            server.state.rules = [Rule(spec) for spec in json.load(f)]
+            server.state.rules = [Rule(forced) for forced in json.load(f)]
     server.verbose = args.verbose
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -147,23 +147,23 @@ class Rule:
     other effects. "times" (default 1) is how many requests the rule applies to.
     """
 
-    def __init__(self, spec):
-        self.spec = spec
-        self.remaining = int(spec.get("times", 1))
+    def __init__(self, forced):
+        self.forced = forced
+        self.remaining = int(forced.get("times", 1))
 
     def matches(self, method, raw_path):
-        spec = self.spec
+        forced = self.forced
         path_only = raw_path.split("?", 1)[0]
-        if "method" in spec and spec["method"] != method:
+        if "method" in forced and forced["method"] != method:
             return False
-        if "path" in spec and spec["path"] != path_only:
+        if "path" in forced and forced["path"] != path_only:
             return False
-        if "path_re" in spec and not re.search(spec["path_re"], raw_path):
+        if "path_re" in forced and not re.search(forced["path_re"], raw_path):
             return False
         return True
 
     def replaces_answer(self):
-        return any(k in self.spec for k in ("status", "body", "json", "redirect", "drop"))
+        return any(k in self.forced for k in ("status", "body", "json", "redirect", "drop"))
 
 
 class State:
