@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace quillmar {
 namespace {
@@ -33,7 +34,12 @@ std::string fill(std::string_view text, const TemplateData* data) {
   return out;
 }
 
-using Catalogue = std::unordered_map<std::string, std::string>;
+// One language's table. Its ids and translations are views into `texts`, the bytes of
+// the catalogues it was built from, which it keeps alive.
+struct Catalogue {
+  std::vector<std::shared_ptr<const std::string>> texts;
+  std::unordered_map<std::string_view, std::string_view> translations;
+};
 
 std::mutex gRegistryMutex;
 std::unordered_map<std::string, std::shared_ptr<Catalogue>>& registry() {
@@ -78,13 +84,32 @@ void SetTranslateFunc(TranslateFunc translate) {
 namespace i18n {
 
 void RegisterEntries(const std::string& language, const std::vector<CatalogueEntry>& entries) {
+  std::size_t size = 0;
+  for (const CatalogueEntry& entry : entries) size += entry.id.size() + entry.translation.size();
+  auto text = std::make_shared<std::string>();
+  text->reserve(size);
+  for (const CatalogueEntry& entry : entries) text->append(entry.id).append(entry.translation);
+  std::vector<CatalogueEntry> copies;
+  copies.reserve(entries.size());
+  std::string_view rest(*text);
+  for (const CatalogueEntry& entry : entries) {
+    copies.push_back({rest.substr(0, entry.id.size()), rest.substr(entry.id.size(), entry.translation.size())});
+    rest.remove_prefix(entry.id.size() + entry.translation.size());
+  }
+  RegisterEntries(language, std::move(text), copies);
+}
+
+void RegisterEntries(const std::string& language, std::shared_ptr<const std::string> text,
+                     const std::vector<CatalogueEntry>& entries) {
   std::lock_guard<std::mutex> lock(gRegistryMutex);
   auto& slot = registry()[language];
   // Copy on write: translate functions already handed out keep a consistent table.
   auto merged = slot ? std::make_shared<Catalogue>(*slot) : std::make_shared<Catalogue>();
+  merged->texts.push_back(std::move(text));
+  merged->translations.reserve(merged->translations.size() + entries.size());
   for (const CatalogueEntry& entry : entries) {
-    auto found = merged->find(entry.id);
-    if (found == merged->end() || !entry.translation.empty()) (*merged)[entry.id] = entry.translation;
+    auto [found, added] = merged->translations.try_emplace(entry.id, entry.translation);
+    if (!added && !entry.translation.empty()) found->second = entry.translation;
   }
   slot = std::move(merged);
 }
@@ -99,8 +124,8 @@ TranslateFunc TranslateFuncFor(const std::string& language) {
     }
     std::string_view text = id;
     if (catalogue) {
-      auto entry = catalogue->find(std::string(id));
-      if (entry != catalogue->end() && !entry->second.empty()) text = entry->second;
+      auto entry = catalogue->translations.find(id);
+      if (entry != catalogue->translations.end() && !entry->second.empty()) text = entry->second;
     }
     if (text.find("{{") == std::string_view::npos) return std::string(text);
     return fill(text, data);
