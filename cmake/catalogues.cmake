@@ -29,3 +29,10 @@ foreach(_index RANGE 0 ${_quillmar_catalogue_last} 2)
     VERBATIM)
   list(APPEND QUILLMAR_GENERATED_SOURCES ${_output})
 endforeach()
+
+if(QUILLMAR_TESTS)
+  add_test(NAME catalogue_embedding_refuses_invalid_utf8
+           COMMAND ${CMAKE_COMMAND} -DEMBED_GZIP=$<TARGET_FILE:quillmar_embed_gzip>
+                   -DWORK_DIR=${CMAKE_BINARY_DIR}/embed-gzip-test -P ${CMAKE_SOURCE_DIR}/cmake/embed_gzip_refuses.cmake)
+  set_tests_properties(catalogue_embedding_refuses_invalid_utf8 PROPERTIES LABELS unit)
+endif()

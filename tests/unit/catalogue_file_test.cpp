@@ -60,6 +60,51 @@ TEST(ParseCatalogue, ReadsEntriesInOrderIgnoringOtherMembers) {
   EXPECT_EQ(entries.value[3].translation, "A again");
 }
 
+// The embedded catalogues skip the encoding check; apart from that check, parsing must
+// not change. Short inputs matter too: they start out inside the string object itself.
+TEST(ParseCatalogue, ReadsTheSameWithTheEncodingCheckDoneAtBuild) {
+  const std::string inputs[] = {
+      "[]",
+      " [ ] ",
+      R"([{"id":"a"}])",
+      R"([{"id": "é\u00e9\n\"q\"", "translation": "Exécution {{.Command}}\t"}, {"id": "b", "translation": ""}])",
+      "[\n  {\n    \"id\": \"" + std::string(100, 'x') + "\",\n    \"translation\": \"" + std::string(37, 'y') +
+          "\"\n  }\n]\n",
+      R"([{"id": "a"} {"id": "b"}])",
+      R"([{"id": "a\x"}])",
+      "[{\"id\": \"a\u0001\"}]",
+      R"([{"id": "a"}, 1])",
+      R"([{"id": "x", "translation": "{{.}}"}])",
+  };
+  for (const std::string& input : inputs) {
+    std::string checked = input;
+    std::string unchecked = input;
+    auto want = ParseCatalogue(checked, "xx.json", Utf8Check::kValidate);
+    auto got = ParseCatalogue(unchecked, "xx.json", Utf8Check::kDoneAtBuild);
+    ASSERT_EQ(got.err, want.err) << input;
+    ASSERT_EQ(got.value.size(), want.value.size()) << input;
+    for (std::size_t i = 0; i < want.value.size(); ++i) {
+      EXPECT_EQ(got.value[i].id, want.value[i].id) << input;
+      EXPECT_EQ(got.value[i].translation, want.value[i].translation) << input;
+    }
+  }
+}
+
+TEST(RegisterEntries, KeepsCopiesOfTextsItDoesNotOwn) {
+  ResetRegistryForTesting();
+  {
+    std::string id = "Waiting for {{.Name}}";
+    std::string translation = "Attente de {{.Name}}";
+    RegisterEntries("xx", {{id, translation}, {"b", "B"}});
+    id.assign(id.size(), '?');
+    translation.assign(translation.size(), '?');
+  }
+  TemplateData data{{"Name", "n"}};
+  EXPECT_EQ(TranslateFuncFor("xx")("Waiting for {{.Name}}", &data), "Attente de n");
+  EXPECT_EQ(TranslateFuncFor("xx")("b", nullptr), "B");
+  ResetRegistryForTesting();
+}
+
 TEST(LoadCatalogueFile, RegistersUnderTheFileNamesLanguageLaterEntriesWinning) {
   ResetRegistryForTesting();
   ASSERT_EQ(LoadCatalogueFile("xx_YY.json", R"([{"id": "a", "translation": "first"},
