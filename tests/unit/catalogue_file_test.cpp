@@ -32,6 +32,12 @@ TEST(ParseCatalogue, RejectsMalformedFilesWithAReason) {
       {R"([{"id": "x", "translation": "{{.}}"}])", "byte 0 does not open a {{.Name}} placeholder"},
       {R"([{"id": "x", "translation": "{{.1A}}"}])", "byte 0 does not open a {{.Name}} placeholder"},
       {R"([{"id": "x", "translation": "ok {{.A}} {{"}])", "byte 10 does not open a {{.Name}} placeholder"},
+      // A syntax error is reported even after a fault in an earlier record.
+      {R"([1, {"id": "a"} {"id": "b"}])", "invalid JSON at byte 16: Missing a comma or ']' after an array element."},
+      // Only a record's own first "id" counts.
+      {R"([{"id": 1, "id": "a"}])", "entry 1 has no text \"id\""},
+      {R"([{"meta": {"id": "a"}, "translation": "b"}])", "entry 1 has no text \"id\""},
+      {R"([{"translation": 2, "id": "a"}, {"id": 3}])", "entry 1: \"translation\" is not a text"},
   };
   for (const Case& c : cases) {
     std::string bytes = c.json;
@@ -62,6 +68,20 @@ TEST(ParseCatalogue, ReadsEntriesInOrderIgnoringOtherMembers) {
 
 // The embedded catalogues skip the encoding check; apart from that check, parsing must
 // not change. Short inputs matter too: they start out inside the string object itself.
+TEST(ParseCatalogue, TakesEachRecordsFirstMembersAndSkipsNestedValues) {
+  std::string bytes = R"([
+    {"translation": "first", "id": "a", "translation": {"id": "nested", "translation": 1}},
+    {"extra": [{"id": "x"}, [["y"]]], "id": "b", "id": 2, "translation": "{{.N}}"}
+  ])";
+  auto entries = ParseCatalogue(bytes, "xx.json");
+  ASSERT_TRUE(entries.ok()) << *entries.err;
+  ASSERT_EQ(entries.value.size(), 2u);
+  EXPECT_EQ(entries.value[0].id, "a");
+  EXPECT_EQ(entries.value[0].translation, "first");
+  EXPECT_EQ(entries.value[1].id, "b");
+  EXPECT_EQ(entries.value[1].translation, "{{.N}}");
+}
+
 TEST(ParseCatalogue, ReadsTheSameWithTheEncodingCheckDoneAtBuild) {
   const std::string inputs[] = {
       "[]",
