@@ -34,11 +34,21 @@ std::string fill(std::string_view text, const TemplateData* data) {
   return out;
 }
 
-// One language's table. Its ids and translations are views into `texts`, the bytes of
-// the catalogues it was built from, which it keeps alive.
+// One language's entries in the order they were registered, as views into `texts`, the
+// bytes of the catalogues they came from, which it keeps alive. A lookup takes the last
+// non-empty translation of the id, which is the merging rule itself. A catalogue holds
+// about 150 entries and a process looks up a few dozen ids: scanning for them costs
+// less than building an index of every entry at each start.
 struct Catalogue {
   std::vector<std::shared_ptr<const std::string>> texts;
-  std::unordered_map<std::string_view, std::string_view> translations;
+  std::vector<i18n::CatalogueEntry> entries;
+
+  std::string_view translationOf(std::string_view id) const {
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+      if (!entry->translation.empty() && entry->id == id) return entry->translation;
+    }
+    return {};
+  }
 };
 
 std::mutex gRegistryMutex;
@@ -106,11 +116,7 @@ void RegisterEntries(const std::string& language, std::shared_ptr<const std::str
   // Copy on write: translate functions already handed out keep a consistent table.
   auto merged = slot ? std::make_shared<Catalogue>(*slot) : std::make_shared<Catalogue>();
   merged->texts.push_back(std::move(text));
-  merged->translations.reserve(merged->translations.size() + entries.size());
-  for (const CatalogueEntry& entry : entries) {
-    auto [found, added] = merged->translations.try_emplace(entry.id, entry.translation);
-    if (!added && !entry.translation.empty()) found->second = entry.translation;
-  }
+  merged->entries.insert(merged->entries.end(), entries.begin(), entries.end());
   slot = std::move(merged);
 }
 
@@ -124,8 +130,8 @@ TranslateFunc TranslateFuncFor(const std::string& language) {
     }
     std::string_view text = id;
     if (catalogue) {
-      auto entry = catalogue->translations.find(id);
-      if (entry != catalogue->translations.end() && !entry->second.empty()) text = entry->second;
+      std::string_view translation = catalogue->translationOf(id);
+      if (!translation.empty()) text = translation;
     }
     if (text.find("{{") == std::string_view::npos) return std::string(text);
     return fill(text, data);
