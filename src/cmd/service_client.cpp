@@ -6,6 +6,7 @@
 #include "cmd/multi_cmd.h"
 #include "cmd/render.h"
 #include "cmd/service_trace.h"
+#include "host/trace.h"
 #include "http/dump.h"
 #include "http/service_transport.h"
 #include "i18n/translate.h"
@@ -128,7 +129,8 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
     debugBytes("", answer.bodyError);
     return {std::nullopt, T("Error reading response body: {{.Err}}", {{"Err", *answer.bodyError}})};
   }
-  debugBytes(http::DumpResponse(answer));
+  // The dump copies the whole body: only made when the trace keeps it.
+  if (!trace::Discarding()) debugBytes(http::DumpResponse(answer));
 
   if (answer.statusCode >= 400) {
     model::UpdateServerError record;
