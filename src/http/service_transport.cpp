@@ -2,6 +2,7 @@
 
 #include "http/curl_transport.h"
 #include "http/plain_transport.h"
+#include "http/wire_headers.h"
 
 namespace http {
 namespace {
@@ -10,11 +11,8 @@ class ServiceTransport final : public Transport {
  public:
   explicit ServiceTransport(std::unique_ptr<Transport> secure) : secure_(std::move(secure)) {}
 
-  Headers wireHeaders(const Url& url, const Request& request) const override {
-    // Only the first request's block is shown, and libcurl is loaded when it is https.
-    const Transport* chosen = url.scheme == "https" && secure_ ? secure_.get() : plain_.get();
-    return chosen->wireHeaders(url, request);
-  }
+  // Both transports send the same block.
+  Headers wireHeaders(const Url& url, const Request& request) const override { return WireHeaderBlock(url, request); }
 
   util::Result<Response> roundTrip(const Url& url, const Request& request) override {
     if (url.scheme != "https") return plain_->roundTrip(url, request);
