@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev zlib1g-dev rapidjson-dev
           libcurl4-openssl-dev libicu-dev golang-go python3 openssl ca-certificates
-          clang libclang-rt-14-dev)
+          libboost-dev clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

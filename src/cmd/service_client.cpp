@@ -6,8 +6,9 @@
 #include "cmd/multi_cmd.h"
 #include "cmd/render.h"
 #include "cmd/service_trace.h"
-#include "http/curl_transport.h"
+#include "host/trace.h"
 #include "http/dump.h"
+#include "http/service_transport.h"
 #include "i18n/translate.h"
 #include "model/codec.h"
 #include "model/records.h"
@@ -22,9 +23,9 @@ TransportFactory& transportFactory() {
   return factory;
 }
 
-util::Result<std::unique_ptr<http::Transport>> newTransport() {
+util::Result<std::unique_ptr<http::Transport>> newTransport(const std::string& url) {
   if (transportFactory()) return transportFactory()();
-  return http::NewCurlTransport();
+  return http::NewServiceTransport(url);
 }
 
 bool unreservedByte(unsigned char c) {
@@ -109,7 +110,7 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
   if (auto parsed = http::ParseUrl(request.url); parsed.err) exitWith("Error creating request:", *parsed.err);
   request.headers = ServiceRequestHeaders(accessToken, locale, request.body.has_value());
 
-  auto transport = newTransport();
+  auto transport = newTransport(request.url);
   if (transport.err) {
     return {std::nullopt, http::MethodForErrors(request.method) + " \"" + request.url + "\": " + *transport.err};
   }
@@ -128,7 +129,8 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
     debugBytes("", answer.bodyError);
     return {std::nullopt, T("Error reading response body: {{.Err}}", {{"Err", *answer.bodyError}})};
   }
-  debugBytes(http::DumpResponse(answer));
+  // The dump copies the whole body: only made when the trace keeps it.
+  if (!trace::Discarding()) debugBytes(http::DumpResponse(answer));
 
   if (answer.statusCode >= 400) {
     model::UpdateServerError record;

@@ -36,7 +36,7 @@ const std::vector<std::string>& blacklist();
 // form), joined by "; "; the empty text when none is left.
 std::string renderMeaningfulHeaders(const http::Headers& headers);
 
-// Replaces the libcurl transport (tests); an empty function restores it.
+// Replaces the transports of the service calls (tests); an empty function restores them.
 using TransportFactory = std::function<util::Result<std::unique_ptr<http::Transport>>()>;
 void SetTransportFactoryForTesting(TransportFactory factory);
 

@@ -5,6 +5,8 @@
 namespace quillmar {
 
 void MultiCmd::debug(std::string_view data, const util::Error& err) {
+  // A whole answer body may pass through here: no copy when it would only be dropped.
+  if (trace::Discarding()) return;
   std::string entry = err ? *err : std::string(data);
   entry += "\n\n";
   trace::Printf(entry);

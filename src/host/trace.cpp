@@ -59,9 +59,10 @@ void NewLogger(const std::string& value) {
 }
 
 void Printf(std::string_view entry) {
+  std::lock_guard<std::mutex> lock(gTraceMutex);
+  if (gDestination == Destination::Discard) return;
   std::string text(entry);
   if (!text.empty() && text.back() != '\n') text += '\n';
-  std::lock_guard<std::mutex> lock(gTraceMutex);
   switch (gDestination) {
     case Destination::Discard:
       return;
@@ -79,6 +80,11 @@ void Printf(std::string_view entry) {
       return;
     }
   }
+}
+
+bool Discarding() {
+  std::lock_guard<std::mutex> lock(gTraceMutex);
+  return gDestination == Destination::Discard;
 }
 
 void ResetForTesting() {

@@ -13,6 +13,10 @@ void NewLogger(const std::string& value);
 // Writes the entry as one piece, adding "\n" when it is not empty and lacks one.
 void Printf(std::string_view entry);
 
+// Whether entries are dropped (no destination installed): writers may then skip
+// building them.
+bool Discarding();
+
 // Back to the discarding logger (tests).
 void ResetForTesting();
 

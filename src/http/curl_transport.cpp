@@ -10,7 +10,6 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
-#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <string>
 
 #include "http/trusted_roots.h"
+#include "http/wire_headers.h"
 
 namespace http {
 namespace {
@@ -38,7 +38,6 @@ struct CurlApi {
   decltype(&curl_easy_strerror) easyStrerror = nullptr;
   decltype(&curl_slist_append) slistAppend = nullptr;
   decltype(&curl_slist_free_all) slistFreeAll = nullptr;
-  std::string version;
   // Without libcurl's thread-safe feature, its use must be kept to one thread at a time.
   bool threadSafe = false;
 };
@@ -80,7 +79,6 @@ util::Error openLibrary(CurlApi& api) {
     return std::string(kLibraryName) + " is libcurl " + (info != nullptr ? info->version : "?") +
            "; 7.77.0 or later is needed";
   }
-  api.version = info->version;
   api.threadSafe = (info->features & CURL_VERSION_THREADSAFE) != 0;
   // Writes to a peer that went away must fail as errors, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
@@ -150,40 +148,13 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-// The headers as the client delivers them: the framing that libcurl has undone
-// (chunks, gzip) is no longer described.
-void deliverHeaders(Response& r) {
-  r.headers = WithoutHeader(r.headers, "Transfer-Encoding");
-  const std::string* encoding = FindHeader(r.headers, "Content-Encoding");
-  if (encoding != nullptr && iequals(*encoding, "gzip")) {
-    r.headers = WithoutHeader(WithoutHeader(r.headers, "Content-Encoding"), "Content-Length");
-  }
-}
-
-bool sendsBody(const Request& request) {
-  return request.body.has_value() || request.method == "POST" || request.method == "PUT";
-}
-
 class CurlTransport final : public Transport {
  public:
   explicit CurlTransport(const CurlApi& api) : api_(api) {}
 
   // libcurl's order: Host, User-Agent, Accept-Encoding, the caller's, Content-Length.
   Headers wireHeaders(const Url& url, const Request& request) const override {
-    Headers block{{"Host", url.hostPort()}, {"User-Agent", userAgent()}, {"Accept-Encoding", "gzip"}};
-    block.insert(block.end(), request.headers.begin(), request.headers.end());
-    if (sendsBody(request)) {
-      block.emplace_back("Content-Length", std::to_string(request.body ? request.body->size() : 0));
-    }
-    return block;
+    return WireHeaderBlock(url, request);
   }
 
   util::Result<Response> roundTrip(const Url& url, const Request& request) override {
@@ -206,7 +177,7 @@ class CurlTransport final : public Transport {
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     Exchange exchange;
     const std::string target = url.String();
-    const std::string agent = userAgent();
+    const std::string agent = UserAgent();
     std::string roots;
     bool ok = set(h, CURLOPT_URL, target.c_str()) && set(h, CURLOPT_ERRORBUFFER, errorBuffer) &&
               set(h, CURLOPT_NOSIGNAL, 1L) && set(h, CURLOPT_FOLLOWLOCATION, 0L) &&
@@ -224,7 +195,7 @@ class CurlTransport final : public Transport {
               set(h, CURLOPT_WRITEFUNCTION, &onBody) && set(h, CURLOPT_WRITEDATA, &exchange);
     // Older libraries lack this option; the scheme was checked before in any case.
     api_.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    if (ok && sendsBody(request)) {
+    if (ok && SendsBody(request)) {
       const std::string& body = request.body ? *request.body : kEmpty;
       ok = set(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
            set(h, CURLOPT_POSTFIELDS, body.c_str());
@@ -240,14 +211,13 @@ class CurlTransport final : public Transport {
       if (!exchange.headersDone) return util::Result<Response>::failure(reason);
       exchange.response.bodyError = reason;
     }
-    deliverHeaders(exchange.response);
+    const std::string* encoding = FindHeader(exchange.response.headers, "Content-Encoding");
+    exchange.response.headers = DeliveredHeaders(exchange.response.headers, encoding != nullptr && IsGzip(*encoding));
     return {std::move(exchange.response), std::nullopt};
   }
 
  private:
   static inline const std::string kEmpty;
-
-  std::string userAgent() const { return "libcurl/" + api_.version; }
 
   template <typename V>
   bool set(CURL* h, CURLoption option, V value) const {
@@ -263,7 +233,7 @@ class CurlTransport final : public Transport {
     }
     lines.emplace_back("Expect:");
     if (FindHeader(request.headers, "Accept") == nullptr) lines.emplace_back("Accept:");
-    if (sendsBody(request) && FindHeader(request.headers, "Content-Type") == nullptr) {
+    if (SendsBody(request) && FindHeader(request.headers, "Content-Type") == nullptr) {
       lines.emplace_back("Content-Type:");
     }
     return lines;

@@ -195,7 +195,7 @@ class HttpsTest(unittest.TestCase):
 
 
 class StartupCostTest(unittest.TestCase):
-    """libcurl is loaded by the first service call, never before."""
+    """libcurl is loaded by the first https call, never before and never for plain http."""
 
     def loaded_libraries(self, args, env=None):
         with tempfile.TemporaryDirectory() as tmp:
@@ -208,17 +208,19 @@ class StartupCostTest(unittest.TestCase):
                     text += f.read()
         return result, text
 
-    def test_only_a_service_call_loads_libcurl(self):
-        with service.FakeService() as svc:
+    def test_only_an_https_call_loads_libcurl(self):
+        with service.FakeService() as svc, service.FakeService(tls=True) as secure:
             rows = [
-                (["SendMetadata"], False),
-                (["quillmar-show"], False),  # a missing argument ends before any call
-                (["CLI-MESSAGE-UNINSTALL"], False),
-                (["quillmar-service-info", "--service-endpoint", svc.url], True),
+                (["SendMetadata"], {}, False),
+                (["quillmar-show"], {}, False),  # a missing argument ends before any call
+                (["CLI-MESSAGE-UNINSTALL"], {}, False),
+                (["quillmar-service-info", "--service-endpoint", svc.url], {}, False),
+                (["quillmar-service-info", "--service-endpoint", secure.url], {"SSL_CERT_FILE": secure.ca_file}, True),
             ]
-            for args, loads in rows:
+            for args, env, loads in rows:
                 with self.subTest(args=args):
-                    result, text = self.loaded_libraries(args)
+                    result, text = self.loaded_libraries(args, env)
+                    self.assertEqual(0 if args[0] != "quillmar-show" else 1, result.status, result.stdout)
                     self.assertIn("libc.so", text)  # the loader did report
                     self.assertEqual(loads, "libcurl.so.4" in text, result.stdout)
 

@@ -1,0 +1,47 @@
+// What a plain-HTTP service sends back: the head, the body's framing and gzip. Input:
+// one byte choosing the method and how many bytes each read hands over, then the
+// answer's bytes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "http/headers.h"
+#include "http/response_reader.h"
+
+namespace {
+
+class PiecewiseStream : public http::ByteStream {
+ public:
+  PiecewiseStream(std::string_view bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
+  util::Result<std::size_t> Read(char* data, std::size_t size) override {
+    const std::size_t n = std::min({size, piece_, bytes_.size()});
+    bytes_.copy(data, n);
+    bytes_.remove_prefix(n);
+    return {n, std::nullopt};
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t piece_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static const char* const kMethods[] = {"GET", "PUT", "POST", "DELETE", "HEAD"};
+  const char* method = kMethods[data[0] % 5];
+  const std::size_t piece = 1 + (data[0] >> 3);
+  PiecewiseStream stream(fuzz_support::AsText(data + 1, size - 1), piece);
+  util::Result<http::Response> response = http::ReadResponse(stream, method);
+  if (response.err) return 0;
+  if (http::FindHeader(response.value.headers, "Transfer-Encoding") != nullptr) {
+    fuzz_support::Fail("the chunks undone are no longer described", "");
+  }
+  if (response.value.statusCode < 0 || response.value.statusCode > 999) {
+    fuzz_support::Fail("a status has three digits", std::to_string(response.value.statusCode));
+  }
+  return 0;
+}

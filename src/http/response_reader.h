@@ -1,0 +1,30 @@
+#pragma once
+// Reading one HTTP/1.x answer off a byte stream, for the transport that speaks plain
+// HTTP over its own socket. Boost.Beast's parser does the framing.
+#include <cstddef>
+#include <string_view>
+
+#include "http/client.h"
+#include "util/result.h"
+
+namespace http {
+
+// Where an answer's bytes come from.
+class ByteStream {
+ public:
+  virtual ~ByteStream() = default;
+  // Reads up to `size` bytes; 0 at the end of the stream.
+  virtual util::Result<std::size_t> Read(char* data, std::size_t size) = 0;
+};
+
+// The most header bytes taken from a server, interim answers included.
+inline constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
+
+// Reads the answer to a `method` request: interim (1xx) answers are passed over, then
+// the status line and headers (canonical names, in order) and the whole body by its
+// framing (chunked, Content-Length, or up to the end of the stream), gzip undone. Fails
+// when no complete head arrives; a body that cannot be read whole is kept as far as it
+// came, with bodyError set.
+util::Result<Response> ReadResponse(ByteStream& stream, std::string_view method);
+
+}  // namespace http

@@ -1,0 +1,47 @@
+#include "http/wire_headers.h"
+
+#include <cctype>
+
+#include "build_info.h"
+
+namespace http {
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string UserAgent() { return std::string("quillmar/0.1.") + buildinfo::kBuildNumber; }
+
+bool SendsBody(const Request& request) {
+  return request.body.has_value() || request.method == "POST" || request.method == "PUT";
+}
+
+Headers WireHeaderBlock(const Url& url, const Request& request) {
+  Headers block{{"Host", url.hostPort()}, {"User-Agent", UserAgent()}, {"Accept-Encoding", "gzip"}};
+  block.insert(block.end(), request.headers.begin(), request.headers.end());
+  if (SendsBody(request)) block.emplace_back("Content-Length", std::to_string(request.body ? request.body->size() : 0));
+  return block;
+}
+
+bool IsGzip(std::string_view value) { return iequals(trimBlanks(value), "gzip"); }
+
+Headers DeliveredHeaders(const Headers& received, bool gzipUndone) {
+  Headers delivered = WithoutHeader(received, "Transfer-Encoding");
+  if (gzipUndone) delivered = WithoutHeader(WithoutHeader(delivered, "Content-Encoding"), "Content-Length");
+  return delivered;
+}
+
+}  // namespace http

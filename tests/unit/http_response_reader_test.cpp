@@ -1,0 +1,187 @@
+// Reading an answer off a byte stream, delivered a few bytes at a time so that every
+// boundary between reads is crossed.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "http/response_reader.h"
+#include "http/wire_headers.h"
+
+namespace http {
+namespace {
+
+class PiecewiseStream : public ByteStream {
+ public:
+  PiecewiseStream(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
+  util::Result<std::size_t> Read(char* data, std::size_t size) override {
+    const std::size_t n = std::min({size, piece_, bytes_.size() - at_});
+    bytes_.copy(data, n, at_);
+    at_ += n;
+    return {n, std::nullopt};
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t piece_;
+  std::size_t at_ = 0;
+};
+
+std::string gzipped(const std::string& text) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&zs, text.size()) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+util::Result<Response> read(const std::string& bytes, std::size_t piece, const char* method = "GET") {
+  PiecewiseStream stream(bytes, piece);
+  return ReadResponse(stream, method);
+}
+
+TEST(ReadResponse, FramesTheBodyAndDeliversTheHeaders) {
+  const std::string payload = "{\"version\":\"1.2\"}";
+  const std::string packed = gzipped(payload);
+  struct Case {
+    std::string what;
+    std::string bytes;
+    const char* method;
+    std::string proto;
+    int status;
+    std::string reason;
+    Headers headers;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"Content-Length, canonical names, reason",
+       "HTTP/1.1 404 Not Found\r\nx-cf-requestid: r-1\r\nX-CF-REQUESTID: r-2\r\ncontent-length: 5\r\n\r\nhelloXX",
+       "GET", "HTTP/1.1", 404, "Not Found",
+       {{"X-Cf-Requestid", "r-1"}, {"X-Cf-Requestid", "r-2"}, {"Content-Length", "5"}}, "hello"},
+      {"chunks with an extension and a trailer",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\n6\r\n world\r\n0\r\nTrailer: t\r\n\r\n",
+       "GET", "HTTP/1.1", 200, "OK", {}, "hello world"},
+      {"up to the end of the stream", "HTTP/1.0 200 OK\r\nServer: old\r\n\r\nall of it\r\n", "GET", "HTTP/1.0", 200, "OK",
+       {{"Server", "old"}}, "all of it\r\n"},
+      {"interim answers first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\n{}",
+       "POST", "HTTP/1.1", 201, "Created", {{"Content-Length", "2"}}, "{}"},
+      {"no body for 204", "HTTP/1.1 204 No Content\r\nContent-Length: 9\r\n\r\n", "DELETE", "HTTP/1.1", 204,
+       "No Content", {{"Content-Length", "9"}}, ""},
+      {"no body for HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", "HEAD", "HTTP/1.1", 200, "OK",
+       {{"Content-Length", "9"}}, ""},
+      {"folded header line, empty reason phrase", "HTTP/1.1 200 \r\nX-A: one\r\n  two\r\n\r\n", "GET",
+       "HTTP/1.1", 200, "OK", {{"X-A", "one two"}}, ""},  // an empty reason reads as the usual one
+      {"gzip undone", "HTTP/1.1 200 OK\r\nContent-Encoding: GZIP\r\nContent-Length: " + std::to_string(packed.size()) +
+                          "\r\nContent-Type: application/json\r\n\r\n" + packed,
+       "GET", "HTTP/1.1", 200, "OK", {{"Content-Type", "application/json"}}, payload},
+      {"gzip in chunks, two members",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\nContent-Encoding: gzip\r\n\r\n" +
+           [&] {
+             char size[16];
+             std::snprintf(size, sizeof size, "%zx", packed.size() * 2);
+             return std::string(size) + "\r\n" + packed + packed + "\r\n0\r\n\r\n";
+           }(),
+       "GET", "HTTP/1.1", 200, "OK", {}, payload + payload},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+      util::Result<Response> got = read(c.bytes, piece, c.method);
+      ASSERT_FALSE(got.err) << c.what << ": " << *got.err;
+      EXPECT_EQ(got.value.proto, c.proto) << c.what;
+      EXPECT_EQ(got.value.statusCode, c.status) << c.what;
+      EXPECT_EQ(got.value.reasonPhrase, c.reason) << c.what;
+      EXPECT_EQ(got.value.headers, c.headers) << c.what;
+      EXPECT_EQ(got.value.body, c.body) << c.what;
+      EXPECT_FALSE(got.value.bodyError) << c.what << ": " << *got.value.bodyError;
+    }
+  }
+}
+
+TEST(ReadResponse, KeepsWhatCameOfABodyThatIsCutOrBroken) {
+  const std::string packed = gzipped(std::string(1000, 'x'));
+  struct Case {
+    std::string what;
+    std::string bytes;
+    const char* body;       // nullptr: not looked at
+    std::string bodyError;  // its beginning
+  };
+  const Case cases[] = {
+      {"shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", "abc", "unexpected EOF"},
+      {"a chunk cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", "hel", "unexpected EOF"},
+      {"a chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "",
+       "malformed chunked encoding"},
+      {"a chunk size beyond any body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffff\r\n", "",
+       "malformed chunked encoding"},
+      {"a chunk without its line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabcd\r\n", "ab",
+       "malformed chunked encoding"},
+      {"gzip that is not gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\nplain text", "", "gzip: "},
+      {"gzip cut short", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + packed.substr(0, packed.size() / 2),
+       nullptr, "unexpected EOF"},
+  };
+  for (const Case& c : cases) {
+    util::Result<Response> got = read(c.bytes, 3);
+    ASSERT_FALSE(got.err) << c.what << ": " << *got.err;
+    EXPECT_EQ(got.value.statusCode, 200) << c.what;
+    if (c.body != nullptr) {
+      EXPECT_EQ(got.value.body, c.body) << c.what;
+    }
+    ASSERT_TRUE(got.value.bodyError) << c.what;
+    EXPECT_EQ(got.value.bodyError->rfind(c.bodyError, 0), 0u) << c.what << ": " << *got.value.bodyError;
+  }
+}
+
+TEST(ReadResponse, FailsWithoutACompleteHead) {
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"nothing at all", "", "EOF"},
+      {"a head cut short", "HTTP/1.1 200 OK\r\nContent-Length: 2", "unexpected EOF"},
+      {"line ends without CR", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok",
+       "malformed HTTP response \"HTTP/1.1 200 OK\": bad reason"},
+      {"a line that is no header", "HTTP/1.1 200 OK\r\nnot a header\r\n\r\n",
+       "malformed HTTP response \"HTTP/1.1 200 OK\": bad field"},
+      {"another protocol", "SSH-2.0-OpenSSH_9.2\r\n", "malformed HTTP response \"SSH-2.0-OpenSSH_9.2\": bad version"},
+      {"a status that is not three digits", "HTTP/1.1 2000 OK\r\n\r\n", "malformed HTTP response \"HTTP/1.1 2000 OK\": bad status"},
+      {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: 1e3\r\n\r\n", "malformed HTTP response \"HTTP/1.1 200 OK\": bad Content-Length"},
+      {"two lengths that differ", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+       "malformed HTTP response \"HTTP/1.1 200 OK\": bad Content-Length"},
+      {"headers without end", "HTTP/1.1 200 OK\r\n" + std::string(kMaxHeaderBytes, 'x'),
+       "net/http: server response headers exceeded 1048576 bytes; aborted"},
+      {"endless interim answers", [] {
+         std::string many;
+         while (many.size() <= kMaxHeaderBytes) many += "HTTP/1.1 100 Continue\r\nX-Padding: 0123456789\r\n\r\n";
+         return many;
+       }(),
+       "net/http: server response headers exceeded 1048576 bytes; aborted"},
+  };
+  for (const Case& c : cases) {
+    util::Result<Response> got = read(c.bytes, 4096);
+    ASSERT_TRUE(got.err) << c.what;
+    EXPECT_EQ(*got.err, c.err) << c.what;
+  }
+}
+
+TEST(WireHeaderBlock, AddsHostAgentGzipOfferAndTheLengthOfWhatIsSent) {
+  const Url url = ParseUrl("http://svc.test:8080/v1/x").value;
+  const Headers own{{"Accept", "application/json"}, {"Authorization", ""}};
+  EXPECT_EQ(WireHeaderBlock(url, Request{"GET", "", own, std::nullopt}),
+            (Headers{{"Host", "svc.test:8080"}, {"User-Agent", UserAgent()}, {"Accept-Encoding", "gzip"},
+                     {"Accept", "application/json"}, {"Authorization", ""}}));
+  EXPECT_EQ(WireHeaderBlock(url, Request{"PUT", "", {}, std::nullopt}).back(),
+            (std::pair<std::string, std::string>{"Content-Length", "0"}));
+  EXPECT_EQ(WireHeaderBlock(url, Request{"POST", "", {}, std::string("{}")}).back(),
+            (std::pair<std::string, std::string>{"Content-Length", "2"}));
+  EXPECT_EQ(WireHeaderBlock(url, Request{"DELETE", "", {}, std::nullopt}).size(), 3u);
+}
+
+}  // namespace
+}  // namespace http
