@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "i18n/translate.h"
 
@@ -49,39 +51,38 @@ TEST(ParseCatalogue, RejectsMalformedFilesWithAReason) {
 }
 
 TEST(ParseCatalogue, ReadsEntriesInOrderIgnoringOtherMembers) {
-  std::string bytes = R"([
-    {"id": "a\n{{.X}}", "translation": "A\n{{.X}} }} {{.Y_2}}", "modified": false},
-    {"id": "b", "id_error": "ignored", "translation_error": 3},
-    {"id": "c", "translation": "plain"},
-    {"id": "a\n{{.X}}", "translation": "A again"}
-  ])";
-  auto entries = ParseCatalogue(bytes, "xx.json");
-  ASSERT_TRUE(entries.ok()) << *entries.err;
-  ASSERT_EQ(entries.value.size(), 4u);
-  EXPECT_EQ(entries.value[0].id, "a\n{{.X}}");
-  EXPECT_EQ(entries.value[0].translation, "A\n{{.X}} }} {{.Y_2}}");
-  EXPECT_EQ(entries.value[1].id, "b");
-  EXPECT_EQ(entries.value[1].translation, "");
-  EXPECT_EQ(entries.value[2].translation, "plain");
-  EXPECT_EQ(entries.value[3].translation, "A again");
+  using Entries = std::vector<std::pair<std::string, std::string>>;  // id, translation
+  struct Case {
+    std::string json;
+    Entries want;
+  };
+  const Case cases[] = {
+      {R"([
+        {"id": "a\n{{.X}}", "translation": "A\n{{.X}} }} {{.Y_2}}", "modified": false},
+        {"id": "b", "id_error": "ignored", "translation_error": 3},
+        {"id": "c", "translation": "plain"},
+        {"id": "a\n{{.X}}", "translation": "A again"}
+      ])",
+       {{"a\n{{.X}}", "A\n{{.X}} }} {{.Y_2}}"}, {"b", ""}, {"c", "plain"}, {"a\n{{.X}}", "A again"}}},
+      // Only a record's own first "id" and "translation" count; nested values are skipped.
+      {R"([
+        {"translation": "first", "id": "a", "translation": {"id": "nested", "translation": 1}},
+        {"extra": [{"id": "x"}, [["y"]]], "id": "b", "id": 2, "translation": "{{.N}}"}
+      ])",
+       {{"a", "first"}, {"b", "{{.N}}"}}},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = c.json;
+    auto entries = ParseCatalogue(bytes, "xx.json");
+    ASSERT_TRUE(entries.ok()) << *entries.err;
+    Entries got;
+    for (const CatalogueEntry& entry : entries.value) got.emplace_back(entry.id, entry.translation);
+    EXPECT_EQ(got, c.want) << c.json;
+  }
 }
 
 // The embedded catalogues skip the encoding check; apart from that check, parsing must
 // not change. Short inputs matter too: they start out inside the string object itself.
-TEST(ParseCatalogue, TakesEachRecordsFirstMembersAndSkipsNestedValues) {
-  std::string bytes = R"([
-    {"translation": "first", "id": "a", "translation": {"id": "nested", "translation": 1}},
-    {"extra": [{"id": "x"}, [["y"]]], "id": "b", "id": 2, "translation": "{{.N}}"}
-  ])";
-  auto entries = ParseCatalogue(bytes, "xx.json");
-  ASSERT_TRUE(entries.ok()) << *entries.err;
-  ASSERT_EQ(entries.value.size(), 2u);
-  EXPECT_EQ(entries.value[0].id, "a");
-  EXPECT_EQ(entries.value[0].translation, "first");
-  EXPECT_EQ(entries.value[1].id, "b");
-  EXPECT_EQ(entries.value[1].translation, "{{.N}}");
-}
-
 TEST(ParseCatalogue, ReadsTheSameWithTheEncodingCheckDoneAtBuild) {
   const std::string inputs[] = {
       "[]",
