@@ -2,7 +2,8 @@
 # built first, compresses each catalogue into a generated source file. Editing a catalogue
 # re-runs its generation; nothing is read from disk at run time.
 
-add_executable(quillmar_embed_gzip ${CMAKE_SOURCE_DIR}/tools/embed_gzip.cpp)
+add_executable(quillmar_embed_gzip ${CMAKE_SOURCE_DIR}/tools/embed_gzip.cpp ${CMAKE_SOURCE_DIR}/src/json/utf8.cpp)
+target_include_directories(quillmar_embed_gzip PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(quillmar_embed_gzip PRIVATE ZLIB::ZLIB quillmar_warnings)
 
 set(QUILLMAR_CATALOGUE_DIR ${CMAKE_BINARY_DIR}/generated/catalogues)
@@ -28,3 +29,10 @@ foreach(_index RANGE 0 ${_quillmar_catalogue_last} 2)
     VERBATIM)
   list(APPEND QUILLMAR_GENERATED_SOURCES ${_output})
 endforeach()
+
+if(QUILLMAR_TESTS)
+  add_test(NAME catalogue_embedding_refuses_invalid_utf8
+           COMMAND ${CMAKE_COMMAND} -DEMBED_GZIP=$<TARGET_FILE:quillmar_embed_gzip>
+                   -DWORK_DIR=${CMAKE_BINARY_DIR}/embed-gzip-test -P ${CMAKE_SOURCE_DIR}/cmake/embed_gzip_refuses.cmake)
+  set_tests_properties(catalogue_embedding_refuses_invalid_utf8 PROPERTIES LABELS unit)
+endif()

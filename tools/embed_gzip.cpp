@@ -5,6 +5,9 @@
 //
 // zlib's own gzip header is used: no name, comment or extra field, and a zero time
 // stamp, so the output depends only on the input.
+//
+// An input that is not valid UTF-8 is refused: the program parses its catalogues
+// without checking their encoding again.
 #include <zlib.h>
 
 #include <cstdio>
@@ -14,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "json/utf8.h"
 
 namespace {
 
@@ -72,6 +77,10 @@ int main(int argc, char** argv) {
   std::string contents;
   if (!readFile(argv[1], contents)) {
     std::cerr << "embed_gzip: cannot read " << argv[1] << "\n";
+    return 1;
+  }
+  if (!json::IsValidUtf8(contents)) {
+    std::cerr << "embed_gzip: " << argv[1] << " is not valid UTF-8\n";
     return 1;
   }
   std::vector<unsigned char> compressed;

@@ -1,6 +1,10 @@
 // The metadata record sent to the host, and the command-name helpers.
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "build_info.h"
 #include "cmd/multi_cmd.h"
@@ -12,121 +16,125 @@ namespace {
 constexpr const char* kPluginName = "quillmar";
 
 // Continuation lines of the long option texts start after 39 blanks.
-std::string joinContinued(const std::vector<std::string>& lines) {
+std::string joinContinued(std::initializer_list<std::string_view> lines) {
   std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += "\n" + std::string(39, ' ');
-    out += lines[i];
+  for (const std::string_view* line = lines.begin(); line != lines.end(); ++line) {
+    if (line != lines.begin()) out.append("\n").append(39, ' ');
+    out += *line;
   }
   return out;
 }
 
-struct CommandText {
-  const char* key;
-  const char* helpText;
-  std::string usage;
-  std::vector<std::pair<std::string, std::string>> ownOptions;
-};
+using OptionTexts = std::initializer_list<std::pair<std::string_view, std::string>>;
 
-const std::vector<std::pair<std::string, std::string>>& commonOptions() {
-  static const std::vector<std::pair<std::string, std::string>> options{
+// One command of the metadata, built straight from its texts: the host gets the record
+// once per process, so an intermediate table would only be built to be copied.
+plugin::Command makeCommand(std::string_view key, std::string_view helpText, std::string usage,
+                            OptionTexts ownOptions = {}) {
+  static constexpr std::pair<std::string_view, std::string_view> kCommonOptions[] = {
       {"-verbose, -v",
        "Show REST communication with service as it is performed. Defaults to value of CF_TRACE environment "
        "variable."},
       {"-service-endpoint", "Override $CF_QUILLMAR_ENDPOINT with scheme://hostname:port of the quillmar service."},
       {"-timeout, -to TIME", "The amount of time before command times out.  Can be specified using 's', 'm', or 'h'."},
   };
-  return options;
+  plugin::Command command;
+  command.Name = buildFullCommand(key);
+  command.HelpText = helpText;
+  command.UsageDetails.Usage = std::move(usage);
+  auto& options = command.UsageDetails.Options;
+  for (const auto& [label, help] : kCommonOptions) options.insert_or_assign(std::string(label), std::string(help));
+  for (const auto& [label, help] : ownOptions) options.insert_or_assign(std::string(label), help);
+  return command;
 }
 
-const std::vector<CommandText>& commandTable() {
-  static const std::string secondTimeLine =
+// The eleven commands, in the order the host lists them.
+std::vector<plugin::Command> commandList() {
+  constexpr std::string_view secondTimeLine =
       "Time can also be specified in this fashion: 30m for 30 minutes, 15h for 15 hours, 5.5h for 5 hours and 30 "
       "minutes, 100s for 100 seconds.";
-  static const std::string waitHelp = "Waits for up to TIME to be achieved.";
-  static const std::string quietHelp = "Just waits, doesn't show anything.";
-  static const std::vector<CommandText> table{
-      {"service-info",
-       "Reports version information about the CLI and Quillmar service. It also reports the cloud back ends enabled "
-       "by the Quillmar service instance.",
-       "  cf quillmar-service-info",
-       {}},
-      {"create",
-       "Initiates a deployment. The create command is the only command you need to know to get started. By default "
-       "it will map and scale the new group, unmap the old group, and scale down the old group without your "
-       "intervention.",
-       "  cf quillmar-create <original_version> <new_version>",
-       {
-           {"-label, -l", "Specifies a label to refer to the deployment in subsequent commands."},
-           {"-description, -d DESCRIPTION", "Specifies freeform text that describes the deployment."},
-           {"-manual, -m",
-            "Turns off auto-transition and waits for quillmar-advance command to transition to the next phase."},
-           {"-quiet, -q", "Only displays the newly created deployment's ID."},
-           {"-rampup, -u TIME",
-            joinContinued({"Specifies the duration, in seconds, of the ramp-up phase of SUCCESSOR.",
-                           "Time can also be specified in this fashion: 30m for 30 minutes, 15h for 15 hours, 5.5h "
-                           "for 5 hours and 30 minutes,",
-                           "100s for 100 seconds.", "(If not specified, 300s will be used.)"})},
-           {"-test, -t TIME",
-            joinContinued({"Specifies the duration, in seconds, of the test phase of SUCCESSOR.", secondTimeLine,
-                           "(If not specified, 900s will be used.)"})},
-           {"-rampdown, -w TIME",
-            joinContinued({"Specifies the duration, in seconds, of the ramp-down phase of SUCCESSOR.", secondTimeLine,
-                           "(If not specified, 300s will be used.)"})},
-           {"-algorithm, -a [rb|rorb]",
-            joinContinued({"Specifies how the origin/destination apps or container groups are scaled during the "
-                           "rampup phase.",
-                           "Possible values are:",
-                           "rb:   red/black. You need the resources for 2*n instances. Since original version and "
-                           "new version run all instances at the same time.",
-                           "rorb: resource optimized red/black. You need the resources for n+1 instances. Whenever "
-                           "an instance of the new version is started, an instance of the original version is "
-                           "removed.",
-                           "(If not specified, rb will be used.)"})},
-       }},
-      {"advance",
-       "Advances a deployment to the next phase.  It is not to be used when autotransition is turned on unless the "
-       "--force option is used.",
-       "  cf quillmar-advance [<label|id>]",
-       {{"-force, -f", "Forces advancement regardless of deployment state."}}},
-      {"rollback", "Stops a deployment and returns it to the initial state.", "  cf quillmar-rollback [<label|id>]",
-       {}},
-      {"pause", "Immediately stops scaling and mapping.", "  cf quillmar-pause [<label|id>]", {}},
-      {"resume", "Resumes a paused deployment.", "  cf quillmar-resume [<label|id>]", {}},
-      {"list",
-       "Shows all active deployments in a Cirrowen space.",
-       "  cf quillmar-list",
-       {{"-quiet, -q", "Suppresses most output"},
-        {"-all, -a", "Shows all deployments, including the completed ones."}}},
-      {"show",
-       "Shows information for a specific deployment.",
-       "  cf quillmar-show [<label|id>]\n\n      label|id : Specify deployment label or id to be shown.\n" +
-           std::string(17, ' ') + "If you need to look up the deployment ID or label,\n" + std::string(17, ' ') +
-           "you can run the cf quillmar-list --all command.",
-       {}},
-      {"delete",
-       "Removes a completed or rolled-back deployment from the results of cf quillmar-list.",
-       "  cf quillmar-delete [<label|id>]",
-       {{"-force, -f", "Allows deletion of deployments that have not yet finished."}}},
-      {"check-phase",
-       "Checks if the current deployment is in the expected state and current state. If the --wait option is "
-       "specified, the command will wait for deployment to reach the expected phase.",
-       "  cf quillmar-check-phase [<label|id>]",
-       {{"-phase, -p PHASE",
-         "Where PHASE is either rampup, test, rampdown, or final.  Sets the desired goal mapping and group sizes."},
-        {"-wait, -w TIME", waitHelp},
-        {"-quiet, -q", quietHelp}}},
-      {"check-status",
-       "Queries what the current deployment status is, or check if the current deployment's status matches the "
-       "expected status.",
-       "  cf quillmar-check-status [<label|id>]",
-       {{"-wait, -w TIME", waitHelp},
-        {"-quiet, -q", quietHelp},
-        {"-status, -s PHASE",
-         "Where PHASE is either in_progress, paused, completed, rolling_back, rolled_back, or failed.  Specifies the "
-         "expected status for a deployment."}}},
+  constexpr const char* waitHelp = "Waits for up to TIME to be achieved.";
+  constexpr const char* quietHelp = "Just waits, doesn't show anything.";
+  plugin::Command commands[] = {
+      makeCommand(
+          "service-info",
+          "Reports version information about the CLI and Quillmar service. It also reports the cloud back ends enabled "
+          "by the Quillmar service instance.",
+          "  cf quillmar-service-info", {}),
+      makeCommand(
+          "create",
+          "Initiates a deployment. The create command is the only command you need to know to get started. By default "
+          "it will map and scale the new group, unmap the old group, and scale down the old group without your "
+          "intervention.",
+          "  cf quillmar-create <original_version> <new_version>",
+          {
+              {"-label, -l", "Specifies a label to refer to the deployment in subsequent commands."},
+              {"-description, -d DESCRIPTION", "Specifies freeform text that describes the deployment."},
+              {"-manual, -m",
+               "Turns off auto-transition and waits for quillmar-advance command to transition to the next phase."},
+              {"-quiet, -q", "Only displays the newly created deployment's ID."},
+              {"-rampup, -u TIME",
+               joinContinued({"Specifies the duration, in seconds, of the ramp-up phase of SUCCESSOR.",
+                              "Time can also be specified in this fashion: 30m for 30 minutes, 15h for 15 hours, 5.5h "
+                              "for 5 hours and 30 minutes,",
+                              "100s for 100 seconds.", "(If not specified, 300s will be used.)"})},
+              {"-test, -t TIME", joinContinued({"Specifies the duration, in seconds, of the test phase of SUCCESSOR.",
+                                                secondTimeLine, "(If not specified, 900s will be used.)"})},
+              {"-rampdown, -w TIME",
+               joinContinued({"Specifies the duration, in seconds, of the ramp-down phase of SUCCESSOR.",
+                              secondTimeLine, "(If not specified, 300s will be used.)"})},
+              {"-algorithm, -a [rb|rorb]",
+               joinContinued({"Specifies how the origin/destination apps or container groups are scaled during the "
+                              "rampup phase.",
+                              "Possible values are:",
+                              "rb:   red/black. You need the resources for 2*n instances. Since original version and "
+                              "new version run all instances at the same time.",
+                              "rorb: resource optimized red/black. You need the resources for n+1 instances. Whenever "
+                              "an instance of the new version is started, an instance of the original version is "
+                              "removed.",
+                              "(If not specified, rb will be used.)"})},
+          }),
+      makeCommand(
+          "advance",
+          "Advances a deployment to the next phase.  It is not to be used when autotransition is turned on unless the "
+          "--force option is used.",
+          "  cf quillmar-advance [<label|id>]", {{"-force, -f", "Forces advancement regardless of deployment state."}}),
+      makeCommand("rollback", "Stops a deployment and returns it to the initial state.",
+                  "  cf quillmar-rollback [<label|id>]", {}),
+      makeCommand("pause", "Immediately stops scaling and mapping.", "  cf quillmar-pause [<label|id>]", {}),
+      makeCommand("resume", "Resumes a paused deployment.", "  cf quillmar-resume [<label|id>]", {}),
+      makeCommand("list", "Shows all active deployments in a Cirrowen space.", "  cf quillmar-list",
+                  {{"-quiet, -q", "Suppresses most output"},
+                   {"-all, -a", "Shows all deployments, including the completed ones."}}),
+      makeCommand("show", "Shows information for a specific deployment.",
+                  "  cf quillmar-show [<label|id>]\n\n      label|id : Specify deployment label or id to be shown.\n" +
+                      std::string(17, ' ') + "If you need to look up the deployment ID or label,\n" +
+                      std::string(17, ' ') + "you can run the cf quillmar-list --all command.",
+                  {}),
+      makeCommand("delete", "Removes a completed or rolled-back deployment from the results of cf quillmar-list.",
+                  "  cf quillmar-delete [<label|id>]",
+                  {{"-force, -f", "Allows deletion of deployments that have not yet finished."}}),
+      makeCommand(
+          "check-phase",
+          "Checks if the current deployment is in the expected state and current state. If the --wait option is "
+          "specified, the command will wait for deployment to reach the expected phase.",
+          "  cf quillmar-check-phase [<label|id>]",
+          {{"-phase, -p PHASE",
+            "Where PHASE is either rampup, test, rampdown, or final.  Sets the desired goal mapping and group sizes."},
+           {"-wait, -w TIME", waitHelp},
+           {"-quiet, -q", quietHelp}}),
+      makeCommand(
+          "check-status",
+          "Queries what the current deployment status is, or check if the current deployment's status matches the "
+          "expected status.",
+          "  cf quillmar-check-status [<label|id>]",
+          {{"-wait, -w TIME", waitHelp},
+           {"-quiet, -q", quietHelp},
+           {"-status, -s PHASE",
+            "Where PHASE is either in_progress, paused, completed, rolling_back, rolled_back, or failed.  "
+            "Specifies the expected status for a deployment."}}),
   };
-  return table;
+  return {std::make_move_iterator(std::begin(commands)), std::make_move_iterator(std::end(commands))};
 }
 
 }  // namespace
@@ -178,15 +186,7 @@ plugin::PluginMetadata MultiCmd::GetMetadata() {
   metadata.Name = kPluginName;
   metadata.Version = {0, 1, getBuildNumberAsInt()};
   metadata.MinCliVersion = {0, 0, 0};
-  for (const CommandText& text : commandTable()) {
-    plugin::Command command;
-    command.Name = buildFullCommand(text.key);
-    command.HelpText = text.helpText;
-    command.UsageDetails.Usage = text.usage;
-    for (const auto& [label, help] : commonOptions()) command.UsageDetails.Options[label] = help;
-    for (const auto& [label, help] : text.ownOptions) command.UsageDetails.Options[label] = help;
-    metadata.Commands.push_back(std::move(command));
-  }
+  metadata.Commands = commandList();
   return metadata;
 }
 

@@ -53,7 +53,7 @@ util::Error loadFromAsset(const std::string& locale) {
   std::string assetKey = "i18n/messages/" + assetName;
   util::Result<std::string> bytes = resources::Asset(assetKey);
   if (!bytes.ok()) return bytes.err;
-  return i18n::LoadCatalogueFile(assetName, std::move(bytes.value));
+  return i18n::LoadCatalogueFile(assetName, std::move(bytes.value), i18n::Utf8Check::kDoneAtBuild);
 }
 
 TranslateFunc initWithLocale(const std::string& locale) {

@@ -33,14 +33,17 @@ class Inflater {
 
 // The member's length field (its last four bytes, modulo 2^32) sizes the output buffer,
 // so an intact stream inflates into one allocation. A damaged field only costs a regrow;
-// it is bounded so that it can never ask for an absurd allocation.
+// it is bounded so that it can never ask for an absurd allocation. The buffer keeps a
+// little room past the end: the catalogue reader needs 16 spare bytes to parse the
+// bytes in place (i18n/catalogue_file.cpp), and then need not copy them.
 std::size_t outputSizeHint(std::span<const unsigned char> data) {
   constexpr std::size_t kMaxHint = 1u << 20;
   constexpr std::size_t kMinHint = 4096;
+  constexpr std::size_t kSpare = 32;
   if (data.size() < 18) return kMinHint;
   const unsigned char* tail = data.data() + data.size() - 4;
   std::uint32_t length = tail[0] | (tail[1] << 8) | (tail[2] << 16) | (static_cast<std::uint32_t>(tail[3]) << 24);
-  return std::clamp<std::size_t>(std::size_t{length} + 1, kMinHint, kMaxHint);
+  return std::clamp<std::size_t>(std::size_t{length} + kSpare, kMinHint, kMaxHint);
 }
 
 std::string inflateMessage(const z_stream& stream, int status) {

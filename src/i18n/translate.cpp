@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace quillmar {
 namespace {
@@ -33,7 +34,22 @@ std::string fill(std::string_view text, const TemplateData* data) {
   return out;
 }
 
-using Catalogue = std::unordered_map<std::string, std::string>;
+// One language's entries in the order they were registered, as views into `texts`, the
+// bytes of the catalogues they came from, which it keeps alive. A lookup takes the last
+// non-empty translation of the id, which is the merging rule itself. A catalogue holds
+// about 150 entries and a process looks up a few dozen ids: scanning for them costs
+// less than building an index of every entry at each start.
+struct Catalogue {
+  std::vector<std::shared_ptr<const std::string>> texts;
+  std::vector<i18n::CatalogueEntry> entries;
+
+  std::string_view translationOf(std::string_view id) const {
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+      if (!entry->translation.empty() && entry->id == id) return entry->translation;
+    }
+    return {};
+  }
+};
 
 std::mutex gRegistryMutex;
 std::unordered_map<std::string, std::shared_ptr<Catalogue>>& registry() {
@@ -78,14 +94,29 @@ void SetTranslateFunc(TranslateFunc translate) {
 namespace i18n {
 
 void RegisterEntries(const std::string& language, const std::vector<CatalogueEntry>& entries) {
+  std::size_t size = 0;
+  for (const CatalogueEntry& entry : entries) size += entry.id.size() + entry.translation.size();
+  auto text = std::make_shared<std::string>();
+  text->reserve(size);
+  for (const CatalogueEntry& entry : entries) text->append(entry.id).append(entry.translation);
+  std::vector<CatalogueEntry> copies;
+  copies.reserve(entries.size());
+  std::string_view rest(*text);
+  for (const CatalogueEntry& entry : entries) {
+    copies.push_back({rest.substr(0, entry.id.size()), rest.substr(entry.id.size(), entry.translation.size())});
+    rest.remove_prefix(entry.id.size() + entry.translation.size());
+  }
+  RegisterEntries(language, std::move(text), copies);
+}
+
+void RegisterEntries(const std::string& language, std::shared_ptr<const std::string> text,
+                     const std::vector<CatalogueEntry>& entries) {
   std::lock_guard<std::mutex> lock(gRegistryMutex);
   auto& slot = registry()[language];
   // Copy on write: translate functions already handed out keep a consistent table.
   auto merged = slot ? std::make_shared<Catalogue>(*slot) : std::make_shared<Catalogue>();
-  for (const CatalogueEntry& entry : entries) {
-    auto found = merged->find(entry.id);
-    if (found == merged->end() || !entry.translation.empty()) (*merged)[entry.id] = entry.translation;
-  }
+  merged->texts.push_back(std::move(text));
+  merged->entries.insert(merged->entries.end(), entries.begin(), entries.end());
   slot = std::move(merged);
 }
 
@@ -99,8 +130,8 @@ TranslateFunc TranslateFuncFor(const std::string& language) {
     }
     std::string_view text = id;
     if (catalogue) {
-      auto entry = catalogue->find(std::string(id));
-      if (entry != catalogue->end() && !entry->second.empty()) text = entry->second;
+      std::string_view translation = catalogue->translationOf(id);
+      if (!translation.empty()) text = translation;
     }
     if (text.find("{{") == std::string_view::npos) return std::string(text);
     return fill(text, data);

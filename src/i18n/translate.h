@@ -34,14 +34,20 @@ void SetTranslateFunc(TranslateFunc translate);
 
 namespace i18n {
 
+// One message of a catalogue. The texts are views: into the catalogue's own bytes when
+// it is parsed, so that loading one copies no text.
 struct CatalogueEntry {
-  std::string id;
-  std::string translation;
+  std::string_view id;
+  std::string_view translation;
 };
 
 // Catalogues registered so far, by language; entries merge into a language's table
 // (a later non-empty translation replaces an earlier one). Grows only.
+// This form copies the texts.
 void RegisterEntries(const std::string& language, const std::vector<CatalogueEntry>& entries);
+// The same without copying: the entries' texts lie in `text`, which the registry keeps.
+void RegisterEntries(const std::string& language, std::shared_ptr<const std::string> text,
+                     const std::vector<CatalogueEntry>& entries);
 
 // The translate function reading only `language`'s registered catalogue.
 TranslateFunc TranslateFuncFor(const std::string& language);

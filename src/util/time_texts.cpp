@@ -1,7 +1,7 @@
 #include "util/time_texts.h"
 
-#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -79,9 +79,10 @@ std::optional<Duration> sumInDoublePrecision(std::string_view text) {
     std::size_t unitEnd = numberEnd;
     while (unitEnd < text.size() && !isNumberChar(text[unitEnd])) ++unitEnd;
     // The integer part fits 64 bits (ParseDuration checked), so reading can only
-    // underflow, which leaves the number at zero.
-    double number = 0;
-    std::from_chars(text.data(), text.data() + numberEnd, number);
+    // underflow, to a number too small to count. Read with strtod (the program keeps the
+    // "C" locale, whose decimal point is "."): the C++ runtime's floating-point reader
+    // would make the program load the maths library at every start for this one call.
+    const double number = std::strtod(std::string(text.substr(0, numberEnd)).c_str(), nullptr);
     // "0" alone has no unit; zero times zero keeps it zero.
     sum += number * static_cast<double>(DurationUnit(text.substr(numberEnd, unitEnd - numberEnd)));
     text.remove_prefix(unitEnd);

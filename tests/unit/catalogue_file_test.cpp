@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "i18n/translate.h"
 
@@ -32,6 +34,12 @@ TEST(ParseCatalogue, RejectsMalformedFilesWithAReason) {
       {R"([{"id": "x", "translation": "{{.}}"}])", "byte 0 does not open a {{.Name}} placeholder"},
       {R"([{"id": "x", "translation": "{{.1A}}"}])", "byte 0 does not open a {{.Name}} placeholder"},
       {R"([{"id": "x", "translation": "ok {{.A}} {{"}])", "byte 10 does not open a {{.Name}} placeholder"},
+      // A syntax error is reported even after a fault in an earlier record.
+      {R"([1, {"id": "a"} {"id": "b"}])", "invalid JSON at byte 16: Missing a comma or ']' after an array element."},
+      // Only a record's own first "id" counts.
+      {R"([{"id": 1, "id": "a"}])", "entry 1 has no text \"id\""},
+      {R"([{"meta": {"id": "a"}, "translation": "b"}])", "entry 1 has no text \"id\""},
+      {R"([{"translation": 2, "id": "a"}, {"id": 3}])", "entry 1: \"translation\" is not a text"},
   };
   for (const Case& c : cases) {
     std::string bytes = c.json;
@@ -43,21 +51,79 @@ TEST(ParseCatalogue, RejectsMalformedFilesWithAReason) {
 }
 
 TEST(ParseCatalogue, ReadsEntriesInOrderIgnoringOtherMembers) {
-  std::string bytes = R"([
-    {"id": "a\n{{.X}}", "translation": "A\n{{.X}} }} {{.Y_2}}", "modified": false},
-    {"id": "b", "id_error": "ignored", "translation_error": 3},
-    {"id": "c", "translation": "plain"},
-    {"id": "a\n{{.X}}", "translation": "A again"}
-  ])";
-  auto entries = ParseCatalogue(bytes, "xx.json");
-  ASSERT_TRUE(entries.ok()) << *entries.err;
-  ASSERT_EQ(entries.value.size(), 4u);
-  EXPECT_EQ(entries.value[0].id, "a\n{{.X}}");
-  EXPECT_EQ(entries.value[0].translation, "A\n{{.X}} }} {{.Y_2}}");
-  EXPECT_EQ(entries.value[1].id, "b");
-  EXPECT_EQ(entries.value[1].translation, "");
-  EXPECT_EQ(entries.value[2].translation, "plain");
-  EXPECT_EQ(entries.value[3].translation, "A again");
+  using Entries = std::vector<std::pair<std::string, std::string>>;  // id, translation
+  struct Case {
+    std::string json;
+    Entries want;
+  };
+  const Case cases[] = {
+      {R"([
+        {"id": "a\n{{.X}}", "translation": "A\n{{.X}} }} {{.Y_2}}", "modified": false},
+        {"id": "b", "id_error": "ignored", "translation_error": 3},
+        {"id": "c", "translation": "plain"},
+        {"id": "a\n{{.X}}", "translation": "A again"}
+      ])",
+       {{"a\n{{.X}}", "A\n{{.X}} }} {{.Y_2}}"}, {"b", ""}, {"c", "plain"}, {"a\n{{.X}}", "A again"}}},
+      // Only a record's own first "id" and "translation" count; nested values are skipped.
+      {R"([
+        {"translation": "first", "id": "a", "translation": {"id": "nested", "translation": 1}},
+        {"extra": [{"id": "x"}, [["y"]]], "id": "b", "id": 2, "translation": "{{.N}}"}
+      ])",
+       {{"a", "first"}, {"b", "{{.N}}"}}},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = c.json;
+    auto entries = ParseCatalogue(bytes, "xx.json");
+    ASSERT_TRUE(entries.ok()) << *entries.err;
+    Entries got;
+    for (const CatalogueEntry& entry : entries.value) got.emplace_back(entry.id, entry.translation);
+    EXPECT_EQ(got, c.want) << c.json;
+  }
+}
+
+// The embedded catalogues skip the encoding check; apart from that check, parsing must
+// not change. Short inputs matter too: they start out inside the string object itself.
+TEST(ParseCatalogue, ReadsTheSameWithTheEncodingCheckDoneAtBuild) {
+  const std::string inputs[] = {
+      "[]",
+      " [ ] ",
+      R"([{"id":"a"}])",
+      R"([{"id": "é\u00e9\n\"q\"", "translation": "Exécution {{.Command}}\t"}, {"id": "b", "translation": ""}])",
+      "[\n  {\n    \"id\": \"" + std::string(100, 'x') + "\",\n    \"translation\": \"" + std::string(37, 'y') +
+          "\"\n  }\n]\n",
+      R"([{"id": "a"} {"id": "b"}])",
+      R"([{"id": "a\x"}])",
+      "[{\"id\": \"a\u0001\"}]",
+      R"([{"id": "a"}, 1])",
+      R"([{"id": "x", "translation": "{{.}}"}])",
+  };
+  for (const std::string& input : inputs) {
+    std::string checked = input;
+    std::string unchecked = input;
+    auto want = ParseCatalogue(checked, "xx.json", Utf8Check::kValidate);
+    auto got = ParseCatalogue(unchecked, "xx.json", Utf8Check::kDoneAtBuild);
+    ASSERT_EQ(got.err, want.err) << input;
+    ASSERT_EQ(got.value.size(), want.value.size()) << input;
+    for (std::size_t i = 0; i < want.value.size(); ++i) {
+      EXPECT_EQ(got.value[i].id, want.value[i].id) << input;
+      EXPECT_EQ(got.value[i].translation, want.value[i].translation) << input;
+    }
+  }
+}
+
+TEST(RegisterEntries, KeepsCopiesOfTextsItDoesNotOwn) {
+  ResetRegistryForTesting();
+  {
+    std::string id = "Waiting for {{.Name}}";
+    std::string translation = "Attente de {{.Name}}";
+    RegisterEntries("xx", {{id, translation}, {"b", "B"}});
+    id.assign(id.size(), '?');
+    translation.assign(translation.size(), '?');
+  }
+  TemplateData data{{"Name", "n"}};
+  EXPECT_EQ(TranslateFuncFor("xx")("Waiting for {{.Name}}", &data), "Attente de n");
+  EXPECT_EQ(TranslateFuncFor("xx")("b", nullptr), "B");
+  ResetRegistryForTesting();
 }
 
 TEST(LoadCatalogueFile, RegistersUnderTheFileNamesLanguageLaterEntriesWinning) {

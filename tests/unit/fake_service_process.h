@@ -95,7 +95,7 @@ class FakeServiceProcess {
     std::string line;
     while (std::getline(in, line)) {
       rapidjson::Document doc;
-      doc.Parse(line.c_str());
+      doc.Parse(line.data(), line.size());
       out.push_back(std::move(doc));
     }
     return out;
