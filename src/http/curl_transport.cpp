@@ -102,13 +102,6 @@ struct Exchange {
   bool headersDone = false;  // the final answer's header block has ended
 };
 
-std::string trimBlanks(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return std::string(s.substr(b, e - b));
-}
-
 void takeHeaderLine(Exchange& ex, std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   Response& r = ex.response;
@@ -130,12 +123,12 @@ void takeHeaderLine(Exchange& ex, std::string_view line) {
     return;
   }
   if ((line.front() == ' ' || line.front() == '\t') && !r.headers.empty()) {
-    r.headers.back().second += " " + trimBlanks(line);
+    r.headers.back().second += " " + std::string(TrimBlanks(line));
     return;
   }
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return;
-  r.headers.emplace_back(CanonicalHeaderKey(line.substr(0, colon)), trimBlanks(line.substr(colon + 1)));
+  r.headers.emplace_back(CanonicalHeaderKey(line.substr(0, colon)), std::string(TrimBlanks(line.substr(colon + 1))));
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {

@@ -33,6 +33,12 @@ std::string CanonicalHeaderKey(std::string_view name) {
   return out;
 }
 
+std::string_view TrimBlanks(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  return value;
+}
+
 const std::string* FindHeader(const Headers& headers, std::string_view name) {
   const std::string key = CanonicalHeaderKey(name);
   for (const auto& [n, v] : headers) {

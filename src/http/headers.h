@@ -16,6 +16,9 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // name is returned unchanged.
 std::string CanonicalHeaderKey(std::string_view name);
 
+// `value` without the blanks and tabs around it, as header values are taken.
+std::string_view TrimBlanks(std::string_view value);
+
 // The first value of `name` (compared in canonical form), or nullptr.
 const std::string* FindHeader(const Headers& headers, std::string_view name);
 

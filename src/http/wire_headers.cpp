@@ -15,12 +15,6 @@ bool iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 std::string UserAgent() { return std::string("quillmar/0.1.") + buildinfo::kBuildNumber; }
@@ -36,7 +30,7 @@ Headers WireHeaderBlock(const Url& url, const Request& request) {
   return block;
 }
 
-bool IsGzip(std::string_view value) { return iequals(trimBlanks(value), "gzip"); }
+bool IsGzip(std::string_view value) { return iequals(TrimBlanks(value), "gzip"); }
 
 Headers DeliveredHeaders(const Headers& received, bool gzipUndone) {
   Headers delivered = WithoutHeader(received, "Transfer-Encoding");
