@@ -4,7 +4,7 @@
 
 #include "fuzz_support.h"
 #include "i18n/locale.h"
-#include "util/host_config.h"
+#include "host/host_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   util::Result<util::CFConfigJson> config = util::DecodeCFConfigJson(fuzz_support::AsText(data, size));

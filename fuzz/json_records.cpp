@@ -11,8 +11,8 @@
 #include "model/records.h"
 #include "model/time_left.h"
 #include "util/clock.h"
-#include "util/labels.h"
-#include "util/time_texts.h"
+#include "display/labels.h"
+#include "display/time_texts.h"
 
 namespace {
 

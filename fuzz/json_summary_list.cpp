@@ -8,8 +8,8 @@
 #include "model/records.h"
 #include "model/time_left.h"
 #include "util/clock.h"
-#include "util/labels.h"
-#include "util/time_texts.h"
+#include "display/labels.h"
+#include "display/time_texts.h"
 
 namespace {
 constexpr util::UnixNanos kPinnedNow = 1709294400LL * 1000000000LL;  // 2024-03-01T12:00:00Z

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "util/time_texts.h"
+#include "display/time_texts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   util::Result<std::int32_t> seconds = util::StringToSeconds(fuzz_support::AsText(data, size));

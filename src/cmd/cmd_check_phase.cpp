@@ -9,7 +9,7 @@
 #include "util/clock.h"
 #include "util/duration.h"
 #include "util/output.h"
-#include "util/time_texts.h"
+#include "display/time_texts.h"
 #include "util/strings.h"
 
 namespace quillmar {

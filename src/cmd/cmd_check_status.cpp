@@ -9,9 +9,9 @@
 #include "model/phases.h"
 #include "util/clock.h"
 #include "util/duration.h"
-#include "util/labels.h"
+#include "display/labels.h"
 #include "util/output.h"
-#include "util/time_texts.h"
+#include "display/time_texts.h"
 #include "util/strings.h"
 
 namespace quillmar {

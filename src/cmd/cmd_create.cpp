@@ -11,7 +11,7 @@
 #include "model/phases.h"
 #include "model/records.h"
 #include "util/output.h"
-#include "util/time_texts.h"
+#include "display/time_texts.h"
 #include "util/strings.h"
 
 namespace quillmar {

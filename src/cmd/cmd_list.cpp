@@ -7,8 +7,8 @@
 #include "cmd/multi_cmd.h"
 #include "i18n/translate.h"
 #include "model/records.h"
-#include "util/labels.h"
-#include "util/time_texts.h"
+#include "display/labels.h"
+#include "display/time_texts.h"
 #include "util/strings.h"
 
 namespace quillmar {

@@ -12,7 +12,7 @@
 #include "host/trace.h"
 #include "i18n/locale.h"
 #include "i18n/translate.h"
-#include "util/host_config.h"
+#include "host/host_config.h"
 #include "util/output.h"
 #include "util/process.h"
 

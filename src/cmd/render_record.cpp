@@ -6,8 +6,8 @@
 
 #include "cmd/render.h"
 #include "i18n/translate.h"
-#include "util/labels.h"
-#include "util/time_texts.h"
+#include "display/labels.h"
+#include "display/time_texts.h"
 #include "util/strings.h"
 
 namespace quillmar {

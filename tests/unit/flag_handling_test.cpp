@@ -19,7 +19,7 @@
 #include "host/trace.h"
 #include "i18n/translate.h"
 #include "scoped_env.h"
-#include "util/host_config.h"
+#include "host/host_config.h"
 #include "util/output.h"
 #include "util/process.h"
 

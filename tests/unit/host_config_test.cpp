@@ -8,7 +8,7 @@
 #include <fstream>
 #include <optional>
 
-#include "util/host_config.h"
+#include "host/host_config.h"
 
 namespace util {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "display_fixtures.h"
 #include "model/phases.h"
-#include "util/labels.h"
+#include "display/labels.h"
 
 namespace util {
 namespace {

@@ -5,7 +5,7 @@
 #include "display_fixtures.h"
 #include "host/terminal.h"
 #include "model/phases.h"
-#include "util/time_texts.h"
+#include "display/time_texts.h"
 
 namespace util {
 namespace {

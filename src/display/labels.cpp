@@ -1,4 +1,4 @@
-#include "util/labels.h"
+#include "display/labels.h"
 
 #include <string_view>
 

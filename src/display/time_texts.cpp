@@ -1,4 +1,4 @@
-#include "util/time_texts.h"
+#include "display/time_texts.h"
 
 #include <cstdio>
 #include <cstdlib>

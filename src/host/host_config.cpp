@@ -1,4 +1,4 @@
-#include "util/host_config.h"
+#include "host/host_config.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -7,13 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#include "util/system_error.h"
 #include <mutex>
 #include <vector>
 
 #include "json/decoder.h"
 #include "json/field_table.h"
+#include "util/system_error.h"
 
 namespace util {
 namespace {
