@@ -16,8 +16,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/cf-home"
-echo '{"SpaceFields":{"Guid":"space-guid-1","Name":"dev-space"}}' >"$work/cf-home/config.json"
+# The host's configuration, where a real host keeps it below CF_HOME.
+mkdir -p "$work/cf-home/.cf"
+echo '{"SpaceFields":{"Guid":"space-guid-1","Name":"dev-space"}}' >"$work/cf-home/.cf/config.json"
 # A clean environment: a logged-in user, a targeted space, no trace, no colours.
 clean=(env -i PATH="$PATH" HOME="$work" CF_HOME="$work/cf-home")
 host=(build/cfhost --api-endpoint=https://api.example.com --token="bearer demo-token" --user=demo-user

@@ -25,7 +25,9 @@ struct CFConfigJson {
   std::string Locale;
 };
 
-// Reads $CF_HOME/config.json, else $HOME/.cf/config.json, else the OS user's home.
+// Reads .cf/config.json below $CF_HOME when it is set (falling back to
+// $CF_HOME/config.json only when the former does not exist), else below $HOME, else
+// below the OS user's home. Only a regular file of at most 16 MiB is read.
 // Errors: "Error getting cf config: ..." nesting the reasons.
 Result<CFConfigJson> GetCFConfigJson();
 // Decodes the file's text as GetCFConfigJson does, with the same error texts.

@@ -1,6 +1,7 @@
 """Runs the built plug-in under the Go test host, in an environment the test controls.
 
-Every run gets a fresh temporary CF_HOME (holding the host client's config.json) and
+Every run gets a fresh temporary CF_HOME (holding the host client's .cf/config.json,
+where the host keeps it) and
 HOME, and an environment stripped of TLS, proxy, locale and CF_* settings unless the
 test passes them. The result carries the exit status, both output streams, the host
 methods the plug-in called (in order) and the metadata it handed over.
@@ -12,6 +13,9 @@ import os
 import signal
 import subprocess
 import tempfile
+
+# Where the host keeps its configuration below CF_HOME.
+HOST_CONFIG_PATH = os.path.join(".cf", "config.json")
 
 # A targeted space, as the host client writes it after "cf target".
 DEFAULT_CONFIG = {"SpaceFields": {"Guid": "space-guid-1", "Name": "dev-space"}}
@@ -94,13 +98,15 @@ def host_flags(host):
 
 
 def run_plugin(args, host=None, env=None, config=DEFAULT_CONFIG, config_text=None, timeout=120,
-               binary=None, files=None, collect=()):
+               binary=None, files=None, collect=(), config_path=HOST_CONFIG_PATH, prepare=None):
     """Runs the plug-in under cfhost with argv [port, *args].
 
     host: cfhost answers merged over DEFAULT_HOST (see host_flags).
     env: extra environment variables (CF_TRACE, LANG, ...), added after cleaning.
     config / config_text: the host client's config.json as a record or raw text;
         both None: no file at all.
+    config_path: where below CF_HOME that file is written.
+    prepare: called with the run's directory before the start, for what files cannot say.
     files: {relative path: text} written below the run's directory before the start.
     collect: relative paths read back after the run (the run's directory is its
         working directory and HOME, CF_HOME is its "cf-home").
@@ -111,13 +117,17 @@ def run_plugin(args, host=None, env=None, config=DEFAULT_CONFIG, config_text=Non
         if config_text is None and config is not None:
             config_text = json.dumps(config)
         if config_text is not None:
-            with open(os.path.join(cf_home, "config.json"), "w", encoding="utf-8") as f:
+            config_file = os.path.join(cf_home, config_path)
+            os.makedirs(os.path.dirname(config_file), exist_ok=True)
+            with open(config_file, "w", encoding="utf-8") as f:
                 f.write(config_text)
         for relative, text in (files or {}).items():
             path = os.path.join(home, relative)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text)
+        if prepare is not None:
+            prepare(home)
 
         record = os.path.join(home, "methods.txt")
         metadata_out = os.path.join(home, "metadata.json")

@@ -1,6 +1,8 @@
 """The common flag handling as users meet it through the commands: the built plug-in
 under the Go host, with the simulated service standing by to show nothing was asked."""
 
+import json
+import os
 import unittest
 
 import commands_fixture as fx
@@ -203,6 +205,48 @@ class ConfigurationTest(fx.CommandTestCase):
                 self.assertTrue(run.stdout.startswith("Error getting cf config: "), run.stdout)
                 self.assertTrue(run.stdout.endswith("\n\n"), run.stdout)
                 self.assertEqual(2, run.stdout.count("\n"), run.stdout)
+        self.assertEqual([], self.service_requests())
+
+    def test_the_file_is_read_where_the_host_keeps_it(self):
+        self.seed_finished(label="web")
+        other_space = json.dumps({"SpaceFields": {"Guid": "stale-guid", "Name": "stale-space"}})
+        rows = [
+            # The host's place wins over a stale copy left directly in CF_HOME.
+            ("host's place, stale copy beside it", {"files": {"cf-home/config.json": other_space}}),
+            # A set-up made for the old place alone keeps working.
+            ("old place alone", {"config_path": "config.json"}),
+        ]
+        for name, kwargs in rows:
+            with self.subTest(name):
+                run = self.run_plugin("quillmar-show", "web", **kwargs)
+                self.assertEqual(0, run.status, run.stdout)
+                self.assertEqual([fx.banner("show"), "Showing status for deployment web / space space-guid-1..."],
+                                 run.stdout.split("\n")[:2])
+                self.assertEqual(("GET", "/v1/space-guid-1/update/web/"), self.service_requests()[-1])
+
+    def test_a_missing_file_is_named_at_the_hosts_place(self):
+        run = self.run_plugin("quillmar-show", "web", config=None)
+        self.assertEqual(1, run.status)
+        self.assertRegex(run.stdout, r"^Error getting cf config: Error trying to access cf config.json file: "
+                                     r"open /\S+/cf-home/\.cf/config\.json: no such file or directory\n\n$")
+
+    def test_what_is_not_a_regular_file_is_refused_at_once(self):
+        # A pipe without a writer would block a reading open; /dev/zero never ends. The
+        # harness's time-out stands for "hangs".
+        def fifo(home):
+            os.makedirs(os.path.join(home, "cf-home", ".cf"))
+            os.mkfifo(os.path.join(home, "cf-home", ".cf", "config.json"))
+
+        def zero(home):
+            os.makedirs(os.path.join(home, "cf-home", ".cf"))
+            os.symlink("/dev/zero", os.path.join(home, "cf-home", ".cf", "config.json"))
+
+        for name, prepare in (("fifo", fifo), ("link to /dev/zero", zero)):
+            with self.subTest(name):
+                run = self.run_plugin("quillmar-show", "web", config=None, prepare=prepare, timeout=30)
+                self.assertEqual(1, run.status, run.stdout + run.stderr)
+                self.assertRegex(run.stdout, r"^Error getting cf config: Error trying to access cf config.json "
+                                             r"file: open /\S+/cf-home/\.cf/config\.json: not a regular file\n\n$")
         self.assertEqual([], self.service_requests())
 
     def test_unsupported_locale_warns_before_the_banner(self):

@@ -108,7 +108,10 @@ class ParseFlagsetTest : public ::testing::Test {
     SetTranslateFunc(i18n::TranslateFuncFor("en_US"));
   }
 
-  void writeConfig(const std::string& json) { std::ofstream(home_.path() / "config.json") << json; }
+  void writeConfig(const std::string& json) {
+    std::filesystem::create_directories(home_.path() / ".cf");
+    std::ofstream(home_.path() / ".cf" / "config.json") << json;
+  }
 
   // Runs the flag handling of a command with a fresh flag set on a worker, as the
   // dispatcher does, receiving every time-out on this thread; process ends become
@@ -285,7 +288,7 @@ TEST_F(ParseFlagsetTest, ReturnedErrorsLeaveTheDefaultTimeOutToTheDispatcher) {
 }
 
 TEST_F(ParseFlagsetTest, AnUnreadableConfigurationComesFirst) {
-  std::filesystem::remove(home_.path() / "config.json");
+  std::filesystem::remove(home_.path() / ".cf" / "config.json");
   const util::Result<util::CFConfigJson> direct = util::GetCFConfigJson();
   ASSERT_TRUE(direct.err);
   Outcome got = run("show", 1, {"quillmar-show", "-pd"}, true, [](flags::FlagSet& set) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "host/host_config.h"
@@ -127,7 +129,10 @@ TEST_F(HostConfig, RefusesWrongKindsAndMalformedFiles) {
 }
 
 TEST_F(HostConfig, FindsTheFileFromTheEnvironment) {
-  write("cfhome/config.json", R"({"Locale":"from-cf-home"})");
+  write("cfhome/.cf/config.json", R"({"Locale":"from-cf-home"})");
+  // Where files were put before the host's own place was read: ignored beside it.
+  write("cfhome/config.json", R"({"Locale":"stale"})");
+  write("legacy/config.json", R"({"Locale":"from-legacy"})");
   write(".cf/config.json", R"({"Locale":"from-home"})");
   write("other/.cf/config.json", R"({"Locale":"from-other-home"})");
   struct Case {
@@ -140,6 +145,8 @@ TEST_F(HostConfig, FindsTheFileFromTheEnvironment) {
       {dir_ + "/cfhome/", dir_, "from-cf-home"},
       {dir_ + "//cfhome/./", dir_ + "/other", "from-cf-home"},
       {dir_ + "/other/../cfhome", dir_, "from-cf-home"},
+      {dir_ + "/legacy", dir_, "from-legacy"},
+      {dir_ + "/legacy/", dir_ + "/other", "from-legacy"},
       {std::string(), dir_, "from-home"},
       {std::nullopt, dir_ + "/other/", "from-other-home"},
       {std::nullopt, dir_ + "/other/sub/..", "from-other-home"},
@@ -177,12 +184,20 @@ TEST_F(HostConfig, AsksTheSystemForTheCurrentUsersHome) {
 }
 
 TEST_F(HostConfig, NestsTheReasonsOfAFailure) {
-  // A missing file, under CF_HOME and under HOME.
+  // A missing file, under CF_HOME (named at the host's place) and under HOME.
   setenv("CF_HOME", (dir_ + "/nowhere/").c_str(), 1);
   Result<CFConfigJson> got = GetCFConfigJson();
   ASSERT_TRUE(got.err);
   EXPECT_EQ(*got.err, "Error getting cf config: Error trying to access cf config.json file: open " + dir_ +
-                          "/nowhere/config.json: no such file or directory");
+                          "/nowhere/.cf/config.json: no such file or directory");
+
+  // The host's place holds something unreadable: no fall back to an older file.
+  fs::create_directories(dir_ + "/nowhere/.cf/config.json");
+  write("nowhere/config.json", "{}");
+  got = GetCFConfigJson();
+  ASSERT_TRUE(got.err);
+  EXPECT_EQ(*got.err, "Error getting cf config: Error trying to access cf config.json file: read " + dir_ +
+                          "/nowhere/.cf/config.json: is a directory");
 
   unsetenv("CF_HOME");
   got = GetCFConfigJson();
@@ -207,6 +222,53 @@ TEST_F(HostConfig, NestsTheReasonsOfAFailure) {
   EXPECT_EQ(*got.err,
             "Error getting cf config: Error trying to access cf config.json file: Error trying to get home directory: "
             "user: unknown userid 4242");
+}
+
+// Only a regular file is read, and only up to a bound: a pipe without a writer must not
+// hang the command, a device must not exhaust its memory.
+TEST_F(HostConfig, RefusesWhatIsNotABoundedRegularFile) {
+  const std::string path = dir_ + "/.cf/config.json";
+  const std::string prefix = "Error getting cf config: Error trying to access cf config.json file: ";
+  fs::create_directories(dir_ + "/.cf");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"fifo", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "open " + path + ": not a regular file"},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path); }, "open " + path + ": not a regular file"},
+      {"too large",
+       [&] {
+         write(".cf/config.json", "{}");
+         fs::resize_file(path, (16u << 20) + 1);
+       },
+       "read " + path + ": larger than 16 MiB"},
+      {"dangling link", [&] { fs::create_symlink(dir_ + "/gone.json", path); },
+       "open " + path + ": no such file or directory"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(path);
+    c.make();
+    Result<CFConfigJson> got = GetCFConfigJson();
+    ASSERT_TRUE(got.err) << c.what;
+    EXPECT_EQ(*got.err, prefix + c.err) << c.what;
+  }
+
+  // A link to a regular file is followed, and a file of exactly the bound is read.
+  fs::remove(path);
+  write("real.json", R"({"Locale":"linked"})");
+  fs::create_symlink(dir_ + "/real.json", path);
+  Result<CFConfigJson> got = GetCFConfigJson();
+  ASSERT_FALSE(got.err) << *got.err;
+  EXPECT_EQ(got.value.Locale, "linked");
+  fs::remove(path);
+  std::string padded = R"({"Locale":"full"})";
+  padded.resize(16u << 20, ' ');
+  write(".cf/config.json", padded);
+  got = GetCFConfigJson();
+  ASSERT_FALSE(got.err) << *got.err;
+  EXPECT_EQ(got.value.Locale, "full");
 }
 
 }  // namespace
