@@ -13,6 +13,7 @@ namespace quillmar {
 namespace {
 
 constexpr util::Duration kDefaultTimeout = 55 * util::Second;
+constexpr std::string_view kUninstallNotice = "CLI-MESSAGE-UNINSTALL";
 
 bool isTestMode(const std::string& cliConnectionTypeString) {
   return cliConnectionTypeString.find("FakeCliConnection") != std::string::npos;
@@ -53,16 +54,21 @@ void MultiCmd::Run(plugin::CliConnection& cliConnection, const std::vector<std::
   timeoutChannel = std::make_shared<util::Channel<util::Duration>>();
   if (ui == nullptr) ui = &defaultUi_;
   cli = &cliConnection;
+  // The host removes the plug-in whatever its uninstall step answers, but reports a
+  // failure and, when upgrading, stops the install with no copy left: that step must
+  // not fail for a host that is too old or a user who is logged out.
+  const bool uninstalling = !arguments.empty() && arguments.front() == kUninstallNotice;
 
   util::Result<std::string> endpoint = cliConnection.ApiEndpoint();
   apiEndpoint = endpoint.value;
-  if (endpoint.err && endpoint.err->find("can't find method CliRpcCmd.ApiEndpoint") != std::string::npos) {
+  if (endpoint.err && endpoint.err->find("can't find method CliRpcCmd.ApiEndpoint") != std::string::npos &&
+      !uninstalling) {
     ui->Say(FailureColor("cf version 6.11.2 or higher required for quillmar plugin."));
     util::ExitProcess(1);
   }
   util::Result<std::string> token = cliConnection.AccessToken();
   accessToken = token.value;
-  if (token.err) {
+  if (token.err && !uninstalling) {
     ui->Say(FailureColor(myT("{{.Err}}\n", {{"Err", *token.err}})));
     util::ExitProcess(1);
   }
@@ -71,8 +77,8 @@ void MultiCmd::Run(plugin::CliConnection& cliConnection, const std::vector<std::
   args = arguments;
 
   const auto table = dispatchTableForTesting.empty() ? dispatchTable() : dispatchTableForTesting;
+  if (uninstalling) return;
   const std::string typedName = args.empty() ? std::string() : args.front();
-  if (typedName == "CLI-MESSAGE-UNINSTALL") return;
 
   const std::string commandKey = getTrimmedCommand(typedName);
   auto found = table.find(commandKey);

@@ -137,7 +137,11 @@ class MetadataTest(unittest.TestCase):
 
 class DispatchUnderTheHostTest(unittest.TestCase):
     def test_uninstall_notice_ends_with_0_after_the_four_host_calls(self):
-        for host in [{}, {"api-endpoint-error": "no endpoint", "user-error": "no user", "org-error": "no org"}]:
+        # A logged-out user's token call fails; the host then stops an upgrade when the
+        # old copy's uninstall step fails, leaving no plug-in at all.
+        failing = {"api-endpoint-error": "no endpoint", "token-error": "not a compact JWS", "user-error": "no user",
+                   "org-error": "no org"}
+        for host in [{}, failing]:
             with self.subTest(host=host):
                 run = harness.run_plugin(["CLI-MESSAGE-UNINSTALL"], host=host)
                 self.assertEqual((run.status, run.stdout, run.stderr), (0, "", ""))
@@ -160,7 +164,7 @@ class DispatchUnderTheHostTest(unittest.TestCase):
                 self.assertEqual(run.methods, ["CliRpcCmd.ApiEndpoint"])
 
     def test_failing_access_token(self):
-        for typed in ["quillmar-show", "CLI-MESSAGE-UNINSTALL"]:
+        for typed in ["quillmar-show", "quillmar-list"]:
             with self.subTest(typed=typed):
                 run = harness.run_plugin([typed], host={"token-error": "token refresh failed %s"})
                 self.assertEqual((run.status, run.stdout), (1, "token refresh failed %s\n\n"))

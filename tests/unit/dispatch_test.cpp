@@ -162,12 +162,24 @@ TEST_F(DispatchTest, HostCallsAndEarlyEndsBeforeAnyCommandRuns) {
        {"ApiEndpoint"},
        "cf version 6.11.2 or higher required for quillmar plugin.\n",
        1},
-      {"access token failing, even for the uninstall notice",
-       {"CLI-MESSAGE-UNINSTALL"},
+      {"access token failing",
+       {"quillmar-show"},
        [](RecordingConnection& c) { c.accessToken.err = "token refresh failed %s"; },
        {"ApiEndpoint", "AccessToken"},
        "token refresh failed %s\n\n",
        1},
+      // An uninstall step that fails leaves the user without the plug-in when upgrading.
+      {"uninstall notice with every host call failing",
+       {"CLI-MESSAGE-UNINSTALL"},
+       [](RecordingConnection& c) {
+         c.apiEndpoint.err = "rpc: can't find method CliRpcCmd.ApiEndpoint";
+         c.accessToken.err = "not a compact JWS";
+         c.username.err = "no user";
+         c.org.err = "no org";
+       },
+       kAllHostCalls,
+       "",
+       -1},
       {"name with a capital letter",
        {"quillmar-Show", "label"},
        [](RecordingConnection&) {},
