@@ -27,6 +27,17 @@ void closeFileLocked() {
   gFileDescriptor = -1;
 }
 
+// The trace holds request and answer bodies: folders made for it are the user's alone.
+// Folders that exist are left as they are; a folder that cannot be made shows up as
+// the open's failure.
+void createPrivateDirectories(const std::filesystem::path& dir) {
+  std::filesystem::path partial;
+  for (const auto& part : dir) {
+    partial /= part;
+    ::mkdir(partial.c_str(), 0700);
+  }
+}
+
 }  // namespace
 
 void NewLogger(const std::string& value) {
@@ -40,13 +51,10 @@ void NewLogger(const std::string& value) {
     gDestination = Destination::Stdout;
     return;
   }
-  std::error_code ec;
-  std::filesystem::path path(value);
-  if (path.has_parent_path()) {
-    std::filesystem::create_directories(path.parent_path(), ec);
-    // Directories are created 0777 before the umask, as the host does.
-  }
-  int fd = ::open(value.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  const std::filesystem::path path(value);
+  if (path.has_parent_path()) createPrivateDirectories(path.parent_path());
+  // Private like the file the host makes; an existing file keeps its mode.
+  int fd = ::open(value.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
     std::string message = quillmar::myT("CF_TRACE ERROR CREATING LOG FILE {{.Path}}:\n{{.Err}}",
                                         {{"Path", value}, {"Err", "open " + value + ": " + util::SystemMessage(errno)}});

@@ -1,7 +1,7 @@
 #pragma once
 // The host's process-wide trace logger. It discards everything until NewLogger
 // installs a destination: "" or "false" discards, "true" writes to standard output,
-// anything else is a file path appended to (directories 0777, file 0666).
+// anything else is a file path appended to (made 0600, its missing folders 0700).
 #include <string>
 #include <string_view>
 

@@ -11,6 +11,7 @@ import dataclasses
 import json
 import os
 import signal
+import stat
 import subprocess
 import tempfile
 
@@ -79,7 +80,8 @@ class Run:
     stderr: str
     methods: list      # host methods called, e.g. "CliRpcCmd.ApiEndpoint", in order
     metadata: object   # the record received by SetPluginMetadata, or None
-    files: dict        # collected files: relative path -> text, None when absent
+    files: dict        # collected files: relative path -> text, None when absent or a folder
+    modes: dict = dataclasses.field(default_factory=dict)  # collected paths -> permission bits
 
 
 def host_flags(host):
@@ -147,19 +149,21 @@ def run_plugin(args, host=None, env=None, config=DEFAULT_CONFIG, config_text=Non
         if os.path.exists(metadata_out):
             with open(metadata_out, encoding="utf-8") as f:
                 metadata = json.load(f)
-        return Run(status, stdout, stderr, methods, metadata, _collect(home, collect))
+        return Run(status, stdout, stderr, methods, metadata, *_collect(home, collect))
 
 
 def _collect(home, paths):
-    collected = {}
+    """(texts, modes) of the paths below the run's directory."""
+    texts, modes = {}, {}
     for relative in paths:
         path = os.path.join(home, relative)
+        texts[relative] = None
         if os.path.exists(path):
+            modes[relative] = stat.S_IMODE(os.stat(path).st_mode)
+        if os.path.isfile(path):
             with open(path, encoding="utf-8", errors="replace") as f:
-                collected[relative] = f.read()
-        else:
-            collected[relative] = None
-    return collected
+                texts[relative] = f.read()
+    return texts, modes
 
 
 def run_with_timeout(command, environment, timeout, cwd=None):

@@ -291,8 +291,11 @@ class TraceTest(fx.CommandTestCase):
         self.assertTraceOfShow(run.stdout)
 
     def test_trace_to_a_file(self):
-        run = self.run_plugin("quillmar-show", "web", env={"CF_TRACE": "trace/cf.log"}, collect=("trace/cf.log",))
+        run = self.run_plugin("quillmar-show", "web", env={"CF_TRACE": "trace/cf.log"},
+                              collect=("trace/cf.log", "trace"))
         self.assertEqual(0, run.status)
+        # It holds request and answer bodies: the user's alone, whatever the umask.
+        self.assertEqual({"trace/cf.log": 0o600, "trace": 0o700}, run.modes)
         # Standard output is untouched by the trace.
         self.assertEqual([fx.banner("show"), "Showing status for deployment web / space space-guid-1...", "OK", ""],
                          run.stdout.split("\n")[:4])

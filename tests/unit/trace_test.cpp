@@ -82,11 +82,24 @@ TEST_F(TraceLogger, AnyOtherValueIsAFileMadeWithItsDirectoriesAndAppendedTo) {
   EXPECT_EQ(contents(file), "body\n\nREQUEST: [time]\nsecond run\n");
   EXPECT_EQ(out_, "");
 
-  // Created 0666 and 0777 before the umask.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0666 & ~mask));
-  EXPECT_EQ(fs::status(dir_ / "a").permissions(), static_cast<fs::perms>(0777 & ~mask));
+  // Private whatever the umask allows: the trace holds request and answer bodies.
+  EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0600));
+  EXPECT_EQ(fs::status(dir_ / "a").permissions(), static_cast<fs::perms>(0700));
+  EXPECT_EQ(fs::status(dir_ / "a" / "b").permissions(), static_cast<fs::perms>(0700));
+}
+
+TEST_F(TraceLogger, AnExistingFileAndFoldersKeepTheirModes) {
+  const fs::path folder = dir_ / "shared";
+  fs::create_directories(folder);
+  fs::permissions(folder, static_cast<fs::perms>(0755));
+  const fs::path file = folder / "trace.log";
+  std::ofstream(file) << "earlier\n";
+  fs::permissions(file, static_cast<fs::perms>(0640));
+  NewLogger(file.string());
+  Printf("appended");
+  EXPECT_EQ(contents(file), "earlier\nappended\n");
+  EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0640));
+  EXPECT_EQ(fs::status(folder).permissions(), static_cast<fs::perms>(0755));
 }
 
 TEST_F(TraceLogger, AFileThatCannotBeOpenedSendsTheTraceToStandardOutput) {
