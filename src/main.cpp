@@ -1,8 +1,10 @@
 // Entry point: make the plug-in object and hand it to the host framework.
 #include "cmd/multi_cmd.h"
+#include "util/output.h"
 #include "util/process.h"
 
 int main(int argc, char** argv) {
+  util::IgnoreBrokenPipeSignal();
   quillmar::Startup();
   quillmar::MultiCmd multiCmd;
   plugin::Start(multiCmd, argc, argv);

@@ -9,6 +9,7 @@
 #define CURL_NO_OLDIES 1
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -80,8 +81,6 @@ util::Error openLibrary(CurlApi& api) {
            "; 7.77.0 or later is needed";
   }
   api.threadSafe = (info->features & CURL_VERSION_THREADSAFE) != 0;
-  // Writes to a peer that went away must fail as errors, not end the process.
-  std::signal(SIGPIPE, SIG_IGN);
   std::unique_lock<std::mutex> serial(gSerialUse, std::defer_lock);
   if (!api.threadSafe) serial.lock();
   if (api.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::string("libcurl could not be initialised");
@@ -95,6 +94,39 @@ const LoadedApi& loadedApi() {
   std::call_once(once, [] { loaded.err = openLibrary(loaded.api); });
   return loaded;
 }
+
+// A peer that goes away while the TLS library writes to it raises SIGPIPE on the
+// writing thread (older libcurl lets the TLS library write to the socket itself).
+// Blocked on this thread for the exchange and taken back afterwards, the signal leaves
+// only the write's error, and the rest of the process keeps its own signal handling.
+class BrokenPipeHeldOnThisThread {
+ public:
+  BrokenPipeHeldOnThisThread() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    alreadyPending_ = pending();
+  }
+  ~BrokenPipeHeldOnThisThread() {
+    if (!alreadyPending_ && pending()) {
+      const timespec noWait{};
+      sigtimedwait(&pipe_, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  BrokenPipeHeldOnThisThread(const BrokenPipeHeldOnThisThread&) = delete;
+  BrokenPipeHeldOnThisThread& operator=(const BrokenPipeHeldOnThisThread&) = delete;
+
+ private:
+  bool pending() const {
+    sigset_t set;
+    sigpending(&set);
+    return sigismember(&set, SIGPIPE) == 1;
+  }
+  sigset_t pipe_{};
+  sigset_t previous_{};
+  bool alreadyPending_ = false;
+};
 
 // What one exchange collects from libcurl's callbacks.
 struct Exchange {
@@ -198,7 +230,11 @@ class CurlTransport final : public Transport {
     if (ok && url.scheme == "https") ok = setTrustedRoots(h, roots);
     if (!ok) return util::Result<Response>::failure("libcurl refused a setting");
 
-    const CURLcode rc = api_.easyPerform(h);
+    CURLcode rc;
+    {
+      const BrokenPipeHeldOnThisThread heldPipe;
+      rc = api_.easyPerform(h);
+    }
     if (rc != CURLE_OK) {
       const std::string reason = errorBuffer[0] != '\0' ? errorBuffer : api_.easyStrerror(rc);
       if (!exchange.headersDone) return util::Result<Response>::failure(reason);

@@ -100,7 +100,7 @@ def host_flags(host):
 
 
 def run_plugin(args, host=None, env=None, config=DEFAULT_CONFIG, config_text=None, timeout=120,
-               binary=None, files=None, collect=(), config_path=HOST_CONFIG_PATH, prepare=None):
+               binary=None, files=None, collect=(), config_path=HOST_CONFIG_PATH, prepare=None, stdout=None):
     """Runs the plug-in under cfhost with argv [port, *args].
 
     host: cfhost answers merged over DEFAULT_HOST (see host_flags).
@@ -109,6 +109,8 @@ def run_plugin(args, host=None, env=None, config=DEFAULT_CONFIG, config_text=Non
         both None: no file at all.
     config_path: where below CF_HOME that file is written.
     prepare: called with the run's directory before the start, for what files cannot say.
+    stdout: a file (or descriptor) to hand the host and plug-in as standard output
+        instead of capturing it; the run's stdout is then empty.
     files: {relative path: text} written below the run's directory before the start.
     collect: relative paths read back after the run (the run's directory is its
         working directory and HOME, CF_HOME is its "cf-home").
@@ -139,7 +141,7 @@ def run_plugin(args, host=None, env=None, config=DEFAULT_CONFIG, config_text=Non
 
         environment = clean_environment({"CF_HOME": cf_home, "HOME": home})
         environment.update(env or {})
-        status, stdout, stderr = run_with_timeout(command, environment, timeout, cwd=home)
+        status, out, stderr = run_with_timeout(command, environment, timeout, cwd=home, stdout=stdout)
 
         methods = []
         if os.path.exists(record):
@@ -149,7 +151,7 @@ def run_plugin(args, host=None, env=None, config=DEFAULT_CONFIG, config_text=Non
         if os.path.exists(metadata_out):
             with open(metadata_out, encoding="utf-8") as f:
                 metadata = json.load(f)
-        return Run(status, stdout, stderr, methods, metadata, *_collect(home, collect))
+        return Run(status, out, stderr, methods, metadata, *_collect(home, collect))
 
 
 def _collect(home, paths):
@@ -166,18 +168,20 @@ def _collect(home, paths):
     return texts, modes
 
 
-def run_with_timeout(command, environment, timeout, cwd=None):
-    """Runs a command in its own process group; on time-out the whole group is killed."""
+def run_with_timeout(command, environment, timeout, cwd=None, stdout=None):
+    """Runs a command in its own process group; on time-out the whole group is killed.
+    Standard output is captured unless `stdout` says where it goes."""
     process = subprocess.Popen(command, env=environment, cwd=cwd, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+                               stdout=subprocess.PIPE if stdout is None else stdout, stderr=subprocess.PIPE,
+                               start_new_session=True)
     try:
-        stdout, stderr = process.communicate(timeout=timeout)
+        out, err = process.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
         os.killpg(process.pid, signal.SIGKILL)
-        stdout, stderr = process.communicate()
-        raise AssertionError(f"{command} ran longer than {timeout}s\nstdout:\n{stdout.decode(errors='replace')}"
-                             f"\nstderr:\n{stderr.decode(errors='replace')}")
-    return process.returncode, stdout.decode("utf-8", errors="replace"), stderr.decode("utf-8", errors="replace")
+        out, err = process.communicate()
+        raise AssertionError(f"{command} ran longer than {timeout}s\nstdout:\n{(out or b'').decode(errors='replace')}"
+                             f"\nstderr:\n{err.decode(errors='replace')}")
+    return process.returncode, (out or b"").decode("utf-8", errors="replace"), err.decode("utf-8", errors="replace")
 
 
 def run_directly(args, env=None, timeout=60, binary=None):
