@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the tests under the sanitizers, then the fuzz targets:
 #   1. AddressSanitizer + UndefinedBehaviorSanitizer (build-asan): the whole ctest suite,
-#      unit and end-to-end;
+#      unit and end-to-end; every plug-in process the suites start is leak-checked as it
+#      ends (util::ExitProcess runs the check that _exit would skip);
 #   2. ThreadSanitizer (build-tsan): the tests of the code that runs on several threads
 #      (hand-offs, dispatcher and worker, pollers and the waiting commands);
 #   3. fuzz/run: every fuzz target for FUZZ_SECONDS (30 s; 15 s on a machine with at

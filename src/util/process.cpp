@@ -8,6 +8,17 @@
 
 #include "util/output.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLMAR_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define QUILLMAR_LEAK_CHECK 1
+#endif
+#endif
+#ifdef QUILLMAR_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace util {
 namespace {
 std::atomic<ExitHandler> gExitHandler{nullptr};
@@ -20,6 +31,11 @@ void ExitProcess(int status) {
     handler(status);
   }
   FlushStandardStreams();
+#ifdef QUILLMAR_LEAK_CHECK
+  // _exit skips the checker's own exit hook: without this, no run of the program is
+  // ever checked for leaks. A leak ends the process with the sanitizer's status.
+  __lsan_do_leak_check();
+#endif
   _exit(status);
 }
 
