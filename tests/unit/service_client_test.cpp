@@ -227,6 +227,16 @@ TEST_F(DoRequestTest, TurnsErrorStatusesIntoErrorTexts) {
       {409, {}, R"({"message": 5})",
        "Unexpected response using service endpoint (https://svc.test), error code = 409, message = {\"message\": 5} "
        "(headers = )"},
+      // What a terminal would act on is shown as escapes; line breaks stay only where a
+      // message may span lines, not in the header list.
+      {404, {}, R"({"message":"Deployment \u001b]0;x\u0007 not found\r\nsee \u202eabc\u009b"})",
+       "Deployment \\x1b]0;x\\a not found\r\nsee \\u202eabc\\u009b"},
+      {401, {}, R"({"message":"expired\u001b[2J\r"})", "expired\\x1b[2J\\r\nMay need to perform 'cf login'"},
+      {500,
+       {{"X-Note", "a\tb\x1b[1m"}},
+       "<b>\x1b[2J\x9b</b>\r\nline\r\t",
+       "Unexpected response using service endpoint (https://svc.test), error code = 500, message = "
+       "<b>\\x1b[2J\\x9b</b>\r\nline\\r\t (headers = X-Note: a\\tb\\x1b[1m)"},
   };
   for (const Case& c : cases) {
     script_.answer(c.status, c.headers, c.body);
@@ -238,40 +248,13 @@ TEST_F(DoRequestTest, TurnsErrorStatusesIntoErrorTexts) {
   }
 }
 
-// Whoever prints these errors shows what the service wrote, never what a terminal
-// would act on; line breaks stay only where a message may span lines.
-TEST_F(DoRequestTest, ErrorTextsShowTheServicesControlCharactersAsEscapes) {
-  struct Case {
-    int status;
-    http::Headers headers;
-    std::string body;
-    std::string want;
-  };
-  const Case cases[] = {
-      {404, {}, R"({"message":"Deployment \u001b]0;x\u0007 not found\r\nsee \u202eabc\u009b"})",
-       "Deployment \\x1b]0;x\\a not found\r\nsee \\u202eabc\\u009b"},
-      {401, {}, R"({"message":"expired\u001b[2J\r"})",
-       "expired\\x1b[2J\\r\nMay need to perform 'cf login'"},
-      {500,
-       {{"X-Note", "a\tb\x1b[1m"}},
-       "<b>\x1b[2J\x9b</b>\r\nline\r\t",
-       "Unexpected response using service endpoint (https://svc.test), error code = 500, message = "
-       "<b>\\x1b[2J\\x9b</b>\r\nline\\r\t (headers = X-Note: a\\tb\\x1b[1m)"},
-  };
-  for (const Case& c : cases) {
-    script_.answer(c.status, c.headers, c.body);
-    RequestOutcome got = cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr);
-    ASSERT_TRUE(got.err) << c.status;
-    EXPECT_EQ(*got.err, c.want);
-  }
-
-  // The client's own error quotes the Location header it could not follow.
+// The HTTP client's error quotes the Location header it could not follow; whoever
+// prints it shows what the service wrote, never what a terminal would act on.
+TEST_F(DoRequestTest, AnUnfollowedLocationShowsItsControlCharactersAsEscapes) {
   script_.answer(302, {{"Location", "/x\x1b]0;t\a%zz"}});
   RequestOutcome redirected = cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr);
-  ASSERT_TRUE(redirected.err);
-  EXPECT_NE(redirected.err->find("failed to parse Location header \"/x\\x1b]0;t\\a%zz\""), std::string::npos)
-      << *redirected.err;
-  EXPECT_EQ(redirected.err->find_first_of("\x1b\a"), std::string::npos) << *redirected.err;
+  EXPECT_EQ(redirected.err, "Get \"https://svc.test/v1/space-guid-1/update/x/\": failed to parse Location header "
+                            "\"/x\\x1b]0;t\\a%zz\": parse /x\\x1b]0;t\\a%zz: invalid control character in URL");
 }
 
 TEST_F(DoRequestTest, AnswersBelow400AreSuccessWhateverTheirStatus) {
