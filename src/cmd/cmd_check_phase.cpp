@@ -11,6 +11,7 @@
 #include "util/output.h"
 #include "display/time_texts.h"
 #include "util/strings.h"
+#include "util/visible_text.h"
 
 namespace quillmar {
 namespace {
@@ -71,6 +72,7 @@ util::Error checkPhase(MultiCmd& c, const PhaseCheck& check, DeploymentReader re
   const model::Phase currentPhase = first.value.CurrentPhase;
   const std::string currentName = model::PhaseString(currentPhase);
   const std::string wantedName = model::PhaseString(phaseToCheck);
+  const std::string recordId = util::VisibleOneLine(first.value.Id);
 
   if (model::PhaseBefore(phaseToCheck, currentPhase)) {
     if (!check.quietValue) {
@@ -88,7 +90,7 @@ util::Error checkPhase(MultiCmd& c, const PhaseCheck& check, DeploymentReader re
     util::WriteStdout(
         T("Waiting {{.Time}} for deployment ({{.Id}}) to transition from current phase ({{.Current}}) to phase "
           "({{.Phase}})\n",
-          {{"Time", waitText}, {"Id", first.value.Id}, {"Current", currentName}, {"Phase", wantedName}}));
+          {{"Time", waitText}, {"Id", recordId}, {"Current", currentName}, {"Phase", wantedName}}));
   }
   const util::UnixNanos startTime = util::Now();
   util::Result<std::optional<std::string>> waited =
@@ -101,7 +103,7 @@ util::Error checkPhase(MultiCmd& c, const PhaseCheck& check, DeploymentReader re
   return T(
       "Error waiting for deployment ({{.Id}}) in phase ({{.Phase}}) to reach phase ({{.Check}}), timeout of "
       "{{.Time}} reached\n",
-      {{"Id", first.value.Id}, {"Phase", currentName}, {"Check", wantedName}, {"Time", waitText}});
+      {{"Id", recordId}, {"Phase", currentName}, {"Check", wantedName}, {"Time", waitText}});
 }
 
 util::Error MultiCmd::check_phase() {

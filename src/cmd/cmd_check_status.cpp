@@ -13,6 +13,7 @@
 #include "util/output.h"
 #include "display/time_texts.h"
 #include "util/strings.h"
+#include "util/visible_text.h"
 
 namespace quillmar {
 namespace {
@@ -79,7 +80,7 @@ util::Error checkStatus(MultiCmd& c, const StatusCheck& check, DeploymentReader 
 
   if (statusToCheck.value.empty()) return std::nullopt;
   if (hasStatus(first.value, check.statusValue)) return std::nullopt;
-  if (check.waitValue.empty()) return "FAILED: " + model::DeploymentStatus(first.value);
+  if (check.waitValue.empty()) return "FAILED: " + util::VisibleOneLine(model::DeploymentStatus(first.value));
 
   const util::UnixNanos startTime = util::Now();
   util::Result<std::optional<std::string>> waited =

@@ -13,6 +13,7 @@
 #include "util/output.h"
 #include "display/time_texts.h"
 #include "util/strings.h"
+#include "util/visible_text.h"
 
 namespace quillmar {
 namespace {
@@ -131,7 +132,7 @@ util::Error MultiCmd::begin() {
     return T("Error creating deployment deployment: {{.Status}}\n", {{"Status", std::to_string(status)}});
   }
   if (f.quiet) {
-    util::WriteStdout(deployment.Id + "\n");
+    util::WriteStdout(util::VisibleOneLine(deployment.Id) + "\n");
     return std::nullopt;
   }
   ui->Say(SuccessColor("OK"));

@@ -10,6 +10,7 @@
 #include "display/labels.h"
 #include "display/time_texts.h"
 #include "util/strings.h"
+#include "util/visible_text.h"
 
 namespace quillmar {
 namespace {
@@ -23,7 +24,6 @@ bool passesFilter(const model::DeploySummary& summary, bool all) { return all ||
 std::string groupCell(const model::GroupSummary& group, const model::DeploySummary& summary) {
   return util::DeploySummaryGroupLabel(group, summary) + " " + util::SummarySizeIndicator(group);
 }
-
 
 }  // namespace
 
@@ -45,7 +45,7 @@ util::Error MultiCmd::list() {
   }
   // Scripts get every id, unfiltered and uncoloured.
   if (quietValue) {
-    for (const model::DeploySummary& summary : deploySummaries.value) ui->Say(summary.Id);
+    for (const model::DeploySummary& summary : deploySummaries.value) ui->Say(util::VisibleOneLine(summary.Id));
     return std::nullopt;
   }
   ui->Say(SuccessColor("OK"));
@@ -66,9 +66,10 @@ util::Error MultiCmd::list() {
   terminal::Table table = ui->NewTable(headers);
   for (const model::DeploySummary& summary : deploySummaries.value) {
     if (!passesFilter(summary, allValue)) continue;
-    table.Add({summary.Label, EntityNameColor(summary.Id), util::ColoredDeploySummaryStatus(summary),
-               groupCell(summary.GroupA, summary), groupCell(summary.GroupB, summary), util::PhaseLabel(summary),
-               util::GetTimeRemainingMessage2(summary), util::Join(summary.Routes, ",")});
+    table.Add({util::VisibleOneLine(summary.Label), EntityNameColor(util::VisibleOneLine(summary.Id)),
+               util::ColoredDeploySummaryStatus(summary), groupCell(summary.GroupA, summary),
+               groupCell(summary.GroupB, summary), util::PhaseLabel(summary), util::GetTimeRemainingMessage2(summary),
+               util::VisibleOneLine(util::Join(summary.Routes, ","))});
   }
   table.Print();
   return std::nullopt;

@@ -8,6 +8,7 @@
 #include "i18n/translate.h"
 #include "model/codec.h"
 #include "model/records.h"
+#include "util/visible_text.h"
 
 namespace quillmar {
 namespace {
@@ -38,7 +39,7 @@ util::Error MultiCmd::rollback() {
   }
   // The client turns 400 and above into errors; an unfollowed redirect is no acceptance either.
   if (outcome.answer && outcome.answer->statusCode >= kFirstRedirectStatus) {
-    return T("Error rolling back deployment ({{.Id}})\n", {{"Id", id}});
+    return T("Error rolling back deployment ({{.Id}})\n", {{"Id", util::VisibleOneLine(id)}});
   }
 
   ui->Say(deploymentOpeningLine(*this, "Rolling back deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...",

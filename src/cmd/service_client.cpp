@@ -14,6 +14,7 @@
 #include "model/records.h"
 #include "util/output.h"
 #include "util/process.h"
+#include "util/visible_text.h"
 
 namespace quillmar {
 namespace {
@@ -121,13 +122,15 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
   debugBytes(requestDump.value, requestDump.err);
 
   auto sent = http::Do(*transport.value, request);
-  if (sent.err) return {std::nullopt, sent.err};
+  // The client's error may quote what the service sent, such as a Location header.
+  if (sent.err) return {std::nullopt, util::VisibleFreeText(*sent.err)};
   http::Response& answer = sent.value;
 
   RenderMessageWithTime(*this, "RESPONSE");
   if (answer.bodyError) {
     debugBytes("", answer.bodyError);
-    return {std::nullopt, T("Error reading response body: {{.Err}}", {{"Err", *answer.bodyError}})};
+    return {std::nullopt,
+            T("Error reading response body: {{.Err}}", {{"Err", util::VisibleFreeText(*answer.bodyError)}})};
   }
   // The dump copies the whole body: only made when the trace keeps it.
   if (!trace::Discarding()) debugBytes(http::DumpResponse(answer));
@@ -140,11 +143,14 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
           "{{.Body}} (headers = {{.Headers}})",
           {{"EndPoint", endpoint},
            {"StatusCode", std::to_string(answer.statusCode)},
-           {"Body", answer.body},
-           {"Headers", renderMeaningfulHeaders(answer.headers)}});
+           {"Body", util::VisibleFreeText(answer.body)},
+           {"Headers", util::VisibleOneLine(renderMeaningfulHeaders(answer.headers))}});
       return {toServiceAnswer(std::move(answer)), std::move(text)};
     }
-    std::string text = record.Message;
+    // The service's texts are made visible where the error is built, not where it is
+    // printed: the worker also prints the plug-in's own errors, some in its colours, and
+    // a poller prints a failed re-read by itself.
+    std::string text = util::VisibleFreeText(record.Message);
     // The hint is the catalogue's own text, shown as it stands in every language.
     if (answer.statusCode == 401) text += "\nMay need to perform 'cf login'";
     return {toServiceAnswer(std::move(answer)), std::move(text)};

@@ -9,7 +9,8 @@ void MultiCmd::debug(std::string_view data, const util::Error& err) {
   if (trace::Discarding()) return;
   std::string entry = err ? *err : std::string(data);
   entry += "\n\n";
-  trace::Printf(entry);
+  // Body entries carry answers and error texts of others; only the headings are the plug-in's alone.
+  trace::Printf(entry, trace::Origin::Outside);
 }
 
 void MultiCmd::debugBytes(std::string_view data, const util::Error& err) { debug(data, err); }

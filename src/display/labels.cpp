@@ -5,6 +5,7 @@
 #include "host/terminal.h"
 #include "model/phases.h"
 #include "model/text_case.h"
+#include "util/visible_text.h"
 
 namespace util {
 namespace {
@@ -17,13 +18,13 @@ std::string coloredStatus(std::string_view status) {
   if (lowered == "aborting") return terminal::CrashedColor("rolling back");
   if (lowered == "paused") return terminal::WarningColor("paused");
   if (lowered == "aborted") return terminal::WarningColor("rolled back");
-  return lowered;
+  return VisibleOneLine(lowered);
 }
 
 // Both records of a deployment carry the back end that their groups run on.
 template <typename GroupRecord, typename DeploymentRecord>
 std::string groupLabel(const GroupRecord& group, const DeploymentRecord& deployment) {
-  return terminal::EntityNameColor(group.Label) + " " + BackendTypeLabel(deployment.Backends);
+  return terminal::EntityNameColor(VisibleOneLine(group.Label)) + " " + BackendTypeLabel(deployment.Backends);
 }
 
 std::string sizeText(std::int32_t currentSize) { return "(" + std::to_string(currentSize) + ")"; }
@@ -49,7 +50,7 @@ std::string PhaseLabel(const model::DeploySummary& ds) {
 // so every place that names a phase agrees.
 std::string PhaseTypeLabel(model::Phase phase) { return model::LowerText(model::PhaseString(phase)); }
 
-std::string BackendTypeLabel(const model::Backend& backend) { return model::LowerText(backend.Type); }
+std::string BackendTypeLabel(const model::Backend& backend) { return VisibleOneLine(model::LowerText(backend.Type)); }
 
 std::string DeploymentGroupLabel(const model::Group& group, const model::Deployment& deployment) {
   return groupLabel(group, deployment);

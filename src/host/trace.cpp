@@ -12,6 +12,7 @@
 #include "i18n/translate.h"
 #include "util/output.h"
 #include "util/system_error.h"
+#include "util/visible_text.h"
 
 namespace trace {
 namespace {
@@ -66,7 +67,7 @@ void NewLogger(const std::string& value) {
   gDestination = Destination::File;
 }
 
-void Printf(std::string_view entry) {
+void Printf(std::string_view entry, Origin origin) {
   std::lock_guard<std::mutex> lock(gTraceMutex);
   if (gDestination == Destination::Discard) return;
   std::string text(entry);
@@ -75,7 +76,7 @@ void Printf(std::string_view entry) {
     case Destination::Discard:
       return;
     case Destination::Stdout:
-      util::WriteStdout(text);
+      util::WriteStdout(origin == Origin::Outside ? util::VisibleFreeText(text) : text);
       return;
     case Destination::File: {
       std::size_t written = 0;

@@ -10,8 +10,14 @@ namespace trace {
 // Installs the destination for `value` and returns nothing: writers look it up per entry.
 void NewLogger(const std::string& value);
 
-// Writes the entry as one piece, adding "\n" when it is not empty and lacks one.
-void Printf(std::string_view entry);
+// Who made an entry's text: the plug-in alone (its headings, in its colours), or it may
+// hold what others wrote, such as a service's answer.
+enum class Origin { Plugin, Outside };
+
+// Writes the entry as one piece, adding "\n" when it is not empty and lacks one. On
+// standard output an entry from outside shows its control characters as visible
+// escapes (its line ends kept); a file gets every entry byte for byte.
+void Printf(std::string_view entry, Origin origin = Origin::Plugin);
 
 // Whether entries are dropped (no destination installed): writers may then skip
 // building them.

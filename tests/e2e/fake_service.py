@@ -161,7 +161,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = json.dumps(forced["json"]).encode("utf-8")
             content_type = "application/json"
         else:
-            body = forced.get("body", "").encode("utf-8")
+            if "body_base64" in forced:
+                body = base64.b64decode(forced["body_base64"])
+            else:
+                body = forced.get("body", "").encode("utf-8")
             content_type = forced.get("content_type", "application/json" if body[:1] in (b"{", b"[") else
                                     "text/html; charset=utf-8")
         self.send_answer(status, body, headers=headers, content_type=content_type, rule=rule)

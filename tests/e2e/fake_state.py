@@ -138,8 +138,9 @@ class Rule:
 
     Matching: "method" (exact, optional), "path" (the raw path without query, exact,
     optional), "path_re" (a regular expression searched in the raw path with query).
-    Effects: "delay" seconds before answering; "status", "body" (text) or "json" (any
-    value, encoded), "headers" (list of [name, value], added in order), "redirect" (a
+    Effects: "delay" seconds before answering; "status", "body" (text), "body_base64"
+    (bytes as they are sent, valid UTF-8 or not) or "json" (any value, encoded),
+    "headers" (list of [name, value], added in order), "redirect" (a
     Location; status 302 unless given); "gzip" (compress the answer body); "chunked"
     (send the body in chunks); "truncate" (announce more body than is sent, then hang
     up); "drop" (close the connection without an answer).
@@ -163,7 +164,7 @@ class Rule:
         return True
 
     def replaces_answer(self):
-        return any(k in self.forced for k in ("status", "body", "json", "redirect", "drop"))
+        return any(k in self.forced for k in ("status", "body", "body_base64", "json", "redirect", "drop"))
 
 
 class State:

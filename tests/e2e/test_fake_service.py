@@ -1,5 +1,6 @@
 """The simulated deployment service behaves as the suites expect (it is their fixture)."""
 
+import base64
 import gzip
 import http.client
 import json
@@ -98,6 +99,8 @@ class LifecycleTest(unittest.TestCase):
             ({"status": 301, "redirect": "/v1/elsewhere/"}, 301, b"", {"Location": "/v1/elsewhere/"}),
             ({"json": {"message": "no"}, "status": 401}, 401, b'{"message": "no"}', {}),
             ({"gzip": True}, 200, None, {"Content-Encoding": "gzip"}),
+            ({"status": 500, "body_base64": base64.b64encode(b"<p>\x9b\x1b[2J</p>").decode("ascii")},
+             500, b"<p>\x9b\x1b[2J</p>", {}),
         ]
         for rule, want_status, want_body, want_headers in rows:
             self.svc.force(method="GET", path="/v1/info/", **rule)

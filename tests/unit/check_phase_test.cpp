@@ -88,6 +88,16 @@ TEST_F(CheckPhaseTest, WaitShorterThanOnePauseEndsWithTheFirstPhaseAndNoReRead) 
   }
 }
 
+TEST_F(CheckPhaseTest, TheRecordsIdIsShownAsEscapesWhereItWouldSteerTheTerminal) {
+  auto service = std::make_shared<ScriptedService>(std::vector{deploymentIn(0, "IN_PROGRESS", "id\x1b]0;t\a\n")});
+  util::Error err = checkPhase(cmd_, phaseCheck("rampup", "0", false, "lbl"), readerOf(service));
+  EXPECT_EQ(err, std::optional<std::string>("Error waiting for deployment (id\\x1b]0;t\\a\\n) in phase (Initial) to "
+                                            "reach phase (Rampup), timeout of 0 reached\n"));
+  EXPECT_EQ(out(), "Waiting 0 for deployment (id\\x1b]0;t\\a\\n) to transition from current phase (Initial) to "
+                   "phase (Rampup)\n");
+  WaitForPollersToEndForTesting();
+}
+
 TEST_F(CheckPhaseTest, ReachingThePhaseAfterRefreshesEndsWellAndTracesIt) {
   auto service = std::make_shared<ScriptedService>(
       std::vector{deploymentIn(1, "IN_PROGRESS", "id-1"), deploymentIn(1), deploymentIn(2)});

@@ -38,6 +38,8 @@ TEST_F(CheckStatusTest, ShowsTheColouredStatusAndComparesWithTheWordAsTyped) {
       // Quiet mode keeps the status line.
       {"COMPLETED", "completed", "", true, "completed\n", std::nullopt},
       {"PAUSED", "in_progress", "", true, kMagenta + "paused" + kReset + "\n", "FAILED: paused"},
+      // A status word that would steer the terminal is shown as escapes, in the error too.
+      {"PAUSED\x1b[2J\n", "paused", "", false, "paused\\x1b[2j\\n\n", "FAILED: paused\\x1b[2j\\n"},
   };
   for (const Row& row : rows) {
     out_.clear();

@@ -39,6 +39,8 @@ TEST(ColoredStatus, ShowsTheUserWordInItsColourForBothRecords) {
       {"ROLLING BACK", "rolling back", "rolling back"},
       {"ABORTING NOW", "aborting now", "aborting now"},
       {"", "", ""},
+      // Outside text never steers the terminal: made visible, then coloured by the word.
+      {"DONE\x1b[2J\n", "done\\x1b[2j\\n", "done\\x1b[2j\\n"},
   };
   for (bool on : {false, true}) {
     ColorsOn colors(on);
@@ -111,6 +113,9 @@ TEST(GroupLabel, ColoursTheGroupAndAddsTheRecordsBackendTypeLowerCased) {
       {"web", "", "web ", kCyan + "web" + kReset + " "},
       {"", "app", " app", kCyan + kReset + " app"},
       {"50%s", "APP", "50%s app", kCyan + "50%s" + kReset + " app"},
+      // The colour goes around the visible form, and stays the only escape sequence.
+      {"web\x1b]0;t\a\n", "APP\t\xC2\x9B", "web\\x1b]0;t\\a\\n app\\t\\u009b",
+       kCyan + "web\\x1b]0;t\\a\\n" + kReset + " app\\t\\u009b"},
   };
   for (bool on : {false, true}) {
     ColorsOn colors(on);
@@ -125,7 +130,7 @@ TEST(GroupLabel, ColoursTheGroupAndAddsTheRecordsBackendTypeLowerCased) {
       const std::string& want = on ? c.colored : c.plain;
       EXPECT_EQ(DeploymentGroupLabel(deployment.GroupA, deployment), want) << c.label;
       EXPECT_EQ(DeploySummaryGroupLabel(summary.GroupB, summary), want) << c.label;
-      EXPECT_EQ(BackendTypeLabel(deployment.Backends), c.plain.substr(c.label.size() + 1)) << c.type;
+      EXPECT_EQ(BackendTypeLabel(deployment.Backends), c.plain.substr(c.plain.find(' ') + 1)) << c.type;
     }
   }
 }

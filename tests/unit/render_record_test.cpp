@@ -137,6 +137,36 @@ TEST_F(RenderTest, PrintsServiceTextsAsTheyStand) {
   EXPECT_EQ(ui.lines[15], "%s");
 }
 
+// What the terminal would act on is shown as escapes; a line break survives only in
+// the description and the messages, and the plug-in's own colours go around the result.
+TEST_F(RenderTest, MakesServiceTextsVisibleBeforeColouringThem) {
+  ColorsOn on(true);
+  model::Deployment d = fullRecord();
+  d.Label = "shop\x1b]0;title\a\n";
+  d.Description = "line one\r\nline\ttwo\r\x1b[2J";
+  d.Space = "dev\xC2\x9B";
+  d.Routes = {"a.example.com\t", "\xE2\x80\xAE" "b.example.com"};
+  d.GroupA.Label = "shop\x1b[31m";
+  d.Algorithm = "rb\x7f";
+  d.Id = "dep\n1";
+  d.Status = "WEIRD\x1b]52;c;aGk=\a";
+  d.StatusMessages = {"first\nsecond\x1b[H", "\xE2\x81\xA6isolated"};
+  DumpDeployment2(c, d);
+  const std::string h = "\x1b[1;38m";
+  const std::string reset = "\x1b[0m";
+  ASSERT_EQ(ui.lines.size(), 17u);
+  EXPECT_EQ(ui.lines[0], h + "label:" + reset + " shop\\x1b]0;title\\a\\n");
+  EXPECT_EQ(ui.lines[1], h + "description:" + reset + " line one\r\nline\ttwo\\r\\x1b[2J");
+  EXPECT_EQ(ui.lines[2], h + "space:" + reset + " dev\\u009b");
+  EXPECT_EQ(ui.lines[3], h + "routes:" + reset + " a.example.com\\t,\\u202eb.example.com");
+  EXPECT_EQ(ui.lines[5], h + "start group:" + reset + " \x1b[1;36mshop\\x1b[31m" + reset + " app (4)");
+  EXPECT_EQ(ui.lines[7], h + "algorithm:" + reset + " rb\\x7f");
+  EXPECT_EQ(ui.lines[8], h + "deployment id:" + reset + " dep\\n1");
+  EXPECT_EQ(ui.lines[13], h + "status:" + reset + " weird\\x1b]52;c;agk=\\a");
+  EXPECT_EQ(ui.lines[15], "first\nsecond\\x1b[H");
+  EXPECT_EQ(ui.lines[16], "\\u2066isolated");
+}
+
 TEST_F(RenderTest, ColoursLabelsAsHeadersAndNeverTranslatesThem) {
   ColorsOn on(true);
   SetTranslateFunc(bracketed);
@@ -171,6 +201,10 @@ TEST_F(RenderTest, PrintsServiceInformationWithTheEndpointInUse) {
        {{"100%s"}, "2.0", ""},
        {"service endpoint: https://quillmar.example.com", "server version: 2.0", "backends:", "   100%s"}},
       {"nothing known", {}, {"service endpoint: https://quillmar.example.com", "server version: ", "backends:"}},
+      {"texts that would steer the terminal",
+       {{"aws\n\x1b[2J"}, "1.0\t\xC2\x85", "https://ui\x1b]8;;x\a"},
+       {"service endpoint: https://quillmar.example.com", "server version: 1.0\\t\\u0085",
+        "UI endpoint: https://ui\\x1b]8;;x\\a", "backends:", "   aws\\n\\x1b[2J"}},
   };
   for (const Case& tc : cases) {
     ui.lines.clear();

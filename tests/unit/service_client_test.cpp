@@ -185,6 +185,14 @@ TEST_F(DoRequestTest, TracesTheCallWithTheTokenHidden) {
   EXPECT_EQ(script_.sent[0].body, body);
 }
 
+TEST_F(DoRequestTest, TheTraceOnStandardOutputShowsTheAnswersControlsAsEscapes) {
+  script_.answer(200, {{"X-Note", "\x1b[2J"}}, "{\"label\":\"\x1b]52;c;aGk=\a\"}");
+  EXPECT_FALSE(cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr).err);
+  EXPECT_TRUE(output().ends_with("RESPONSE: [T]\nHTTP/1.1 200\r\nX-Note: \\x1b[2J\r\n\r\n"
+                                 "{\"label\":\"\\x1b]52;c;aGk=\\a\"}\n\n"))
+      << out_;
+}
+
 TEST_F(DoRequestTest, ServiceInfoCallHasNoSpaceAndNoLanguage) {
   space_.clear();
   cmd_.locale.clear();
@@ -219,6 +227,16 @@ TEST_F(DoRequestTest, TurnsErrorStatusesIntoErrorTexts) {
       {409, {}, R"({"message": 5})",
        "Unexpected response using service endpoint (https://svc.test), error code = 409, message = {\"message\": 5} "
        "(headers = )"},
+      // What a terminal would act on is shown as escapes; line breaks stay only where a
+      // message may span lines, not in the header list.
+      {404, {}, R"({"message":"Deployment \u001b]0;x\u0007 not found\r\nsee \u202eabc\u009b"})",
+       "Deployment \\x1b]0;x\\a not found\r\nsee \\u202eabc\\u009b"},
+      {401, {}, R"({"message":"expired\u001b[2J\r"})", "expired\\x1b[2J\\r\nMay need to perform 'cf login'"},
+      {500,
+       {{"X-Note", "a\tb\x1b[1m"}},
+       "<b>\x1b[2J\x9b</b>\r\nline\r\t",
+       "Unexpected response using service endpoint (https://svc.test), error code = 500, message = "
+       "<b>\\x1b[2J\\x9b</b>\r\nline\\r\t (headers = X-Note: a\\tb\\x1b[1m)"},
   };
   for (const Case& c : cases) {
     script_.answer(c.status, c.headers, c.body);
@@ -228,6 +246,15 @@ TEST_F(DoRequestTest, TurnsErrorStatusesIntoErrorTexts) {
     ASSERT_TRUE(got.answer);
     EXPECT_EQ(got.answer->statusCode, c.status);
   }
+}
+
+// The HTTP client's error quotes the Location header it could not follow; whoever
+// prints it shows what the service wrote, never what a terminal would act on.
+TEST_F(DoRequestTest, AnUnfollowedLocationShowsItsControlCharactersAsEscapes) {
+  script_.answer(302, {{"Location", "/x\x1b]0;t\a%zz"}});
+  RequestOutcome redirected = cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr);
+  EXPECT_EQ(redirected.err, "Get \"https://svc.test/v1/space-guid-1/update/x/\": failed to parse Location header "
+                            "\"/x\\x1b]0;t\\a%zz\": parse /x\\x1b]0;t\\a%zz: invalid control character in URL");
 }
 
 TEST_F(DoRequestTest, AnswersBelow400AreSuccessWhateverTheirStatus) {

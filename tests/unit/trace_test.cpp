@@ -109,5 +109,24 @@ TEST_F(TraceLogger, AFileThatCannotBeOpenedSendsTheTraceToStandardOutput) {
                       ": is a directory\nbody\n\nREQUEST: [time]\n");
 }
 
+// A heading keeps the plug-in's colours; an answer's control characters reach the
+// terminal only as escapes, its CRLF line ends kept; a file gets both byte for byte.
+TEST_F(TraceLogger, OutsideTextIsShownAsEscapesOnStandardOutputOnly) {
+  const std::string heading = "\x1b[1;38mRESPONSE\x1b[0m: [time]";
+  const std::string answer = "HTTP/1.1 200 OK\r\n\r\n{\"label\":\"\x1b]0;t\a\xC2\x9B\"}\n\n";
+  const auto writeBoth = [&] {
+    Printf(heading);
+    Printf(answer, Origin::Outside);
+  };
+  NewLogger("true");
+  writeBoth();
+  EXPECT_EQ(out_, heading + "\nHTTP/1.1 200 OK\r\n\r\n{\"label\":\"\\x1b]0;t\\a\\u009b\"}\n\n");
+
+  const fs::path file = dir_ / "trace.log";
+  NewLogger(file.string());
+  writeBoth();
+  EXPECT_EQ(contents(file), heading + "\n" + answer);
+}
+
 }  // namespace
 }  // namespace trace

@@ -1,0 +1,74 @@
+#include "util/char_escape.h"
+
+#include <cstdint>
+
+namespace util {
+namespace {
+
+constexpr char kLowerHex[] = "0123456789abcdef";
+
+void appendHex(std::string& out, std::uint32_t value, int digits) {
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kLowerHex[(value >> shift) & 0xF];
+}
+
+}  // namespace
+
+Utf8Char DecodeUtf8(std::string_view s) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b0 = byte(0);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t width = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    width = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    width = 3;
+    if (b0 == 0xE0) low = 0xA0;   // overlong
+    if (b0 == 0xED) high = 0x9F;  // surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    width = 4;
+    if (b0 == 0xF0) low = 0x90;   // overlong
+    if (b0 == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return {};
+  }
+  if (s.size() < width) return {};
+  if (byte(1) < low || byte(1) > high) return {};
+  for (std::size_t i = 2; i < width; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return {};
+  }
+  char32_t rune = b0 & (0xFF >> (width + 1));
+  for (std::size_t i = 1; i < width; ++i) rune = (rune << 6) | (byte(i) & 0x3F);
+  return {rune, width};
+}
+
+void AppendCharEscape(std::string& out, char32_t rune) {
+  switch (rune) {
+    case '\a': out += "\\a"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    case '\v': out += "\\v"; return;
+    default: break;
+  }
+  if (rune < ' ' || rune == 0x7F) {
+    out += "\\x";
+    appendHex(out, rune, 2);
+  } else if (rune < 0x10000) {
+    out += "\\u";
+    appendHex(out, rune, 4);
+  } else {
+    out += "\\U";
+    appendHex(out, rune, 8);
+  }
+}
+
+void AppendByteEscape(std::string& out, unsigned char byte) {
+  out += "\\x";
+  appendHex(out, byte, 2);
+}
+
+}  // namespace util

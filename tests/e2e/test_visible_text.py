@@ -1,0 +1,142 @@
+"""Texts that others wrote (a deployment's fields, the service's messages and error
+bodies) cannot drive the terminal: the built plug-in under the Go host, against the
+simulated service, writes what a terminal would act on as visible escapes, while its
+own colours and the line breaks of free texts stay."""
+
+import base64
+import os
+import re
+import tempfile
+import unittest
+
+import commands_fixture as fx
+
+ESC, BEL = "\x1b", "\x07"
+# A window title, a clipboard write, a screen clear, a C1 CSI, a right-to-left override.
+TITLE = ESC + "]0;title" + BEL
+CLIPBOARD = ESC + "]52;c;aGk=" + BEL
+CLEAR = ESC + "[2J"
+CSI_C1 = "\u009b"
+RLO = "\u202e"
+HOSTILE = TITLE + CLIPBOARD + CLEAR + CSI_C1 + RLO
+HOSTILE_SHOWN = r"\x1b]0;title\a\x1b]52;c;aGk=\a\x1b[2J\u009b\u202e"
+
+LABEL = "shop" + HOSTILE + "\nnext"
+LABEL_SHOWN = "shop" + HOSTILE_SHOWN + r"\nnext"
+DESCRIPTION = "first line" + HOSTILE + "\r\nsecond\tline\r"
+DESCRIPTION_SHOWN = "first line" + HOSTILE_SHOWN + "\r\nsecond\tline\\r"
+DEP_ID = "5e1f00000000000000000e01"
+
+# The plug-in's own colours: the only escape sequences allowed on a coloured terminal.
+OWN_COLOUR = re.compile(r"\x1b\[(?:1;3[1-8]|0)m")
+# Characters a terminal may act on; a newline, a tab and a CR ending a line are fine.
+RAW_CONTROL = re.compile("[\x00-\x08\x0b-\x1f\x7f-\x9f\u202a-\u202e\u2066-\u2069\ufffd]")
+
+
+def raw_controls(text, colours=False):
+    """What of `text` a terminal could take as a command (U+FFFD: a byte that is not UTF-8)."""
+    if colours:
+        text = OWN_COLOUR.sub("", text)
+    return RAW_CONTROL.findall(text.replace("\r\n", "\n"))
+
+
+class VisibleTextTest(fx.CommandTestCase):
+    def seed_hostile(self, **extra):
+        fields = dict(_id=DEP_ID, label=LABEL, description=DESCRIPTION, group_A="blue" + CLEAR,
+                      group_B="green", routes=["a.example.test" + TITLE, "b.example.test"],
+                      status_messages=["Scaled" + HOSTILE + "\nto 50%", "done"], phases=fx.FINISHED_PHASES,
+                      current_phase=4, status="COMPLETED")
+        fields.update(extra)
+        return self.seed(**fields)
+
+    def assertNoRawControls(self, run, colours=False):
+        self.assertEqual([], raw_controls(run.stdout, colours), run.stdout)
+
+    def test_show_prints_the_record_with_visible_escapes(self):
+        self.seed_hostile()
+        for colours in (False, True):
+            with self.subTest(colours=colours):
+                run = self.run_plugin("quillmar-show", DEP_ID, env={"CF_COLOR": "true"} if colours else None)
+                self.assertEqual(0, run.status, run.stdout)
+                self.assertNoRawControls(run, colours)
+                header = (lambda label: fx.bold(38, label)) if colours else (lambda label: label)
+                entity = (lambda name: fx.bold(36, name)) if colours else (lambda name: name)
+                lines = run.stdout.split("\n")
+                for line in (
+                        header("label:") + " " + LABEL_SHOWN,
+                        header("description:") + " first line" + HOSTILE_SHOWN + "\r",
+                        "second\tline\\r",
+                        header("routes:") + r" a.example.test\x1b]0;title\a,b.example.test",
+                        header("start group:") + " " + entity(r"blue\x1b[2J") + " app (0)",
+                        "Scaled" + HOSTILE_SHOWN,
+                        "to 50%",
+                ):
+                    self.assertIn(line, lines)
+
+    def test_list_keeps_one_row_per_deployment_and_quiet_ids_on_one_line(self):
+        self.seed_hostile()
+        hostile_id = "dep" + CLEAR + "\n2"
+        self.seed(_id=hostile_id, label="plain", group_A="blue", group_B="green")
+        run = self.run_plugin("quillmar-list")
+        self.assertEqual(0, run.status, run.stdout)
+        self.assertNoRawControls(run)
+        lines = run.stdout.split("\n")
+        # Banner, "OK", an empty line, the header, two rows, the end.
+        self.assertEqual(7, len(lines), run.stdout)
+        [row] = [line for line in lines if line.startswith(LABEL_SHOWN + "   ")]
+        self.assertIn(r"   blue\x1b[2J app (0)   ", row)
+        self.assertTrue(row.endswith(r"   a.example.test\x1b]0;title\a,b.example.test   "), row)
+        self.assertTrue(any(line.startswith("plain") and r"dep\x1b[2J\n2" in line for line in lines), run.stdout)
+
+        quiet = self.run_plugin("quillmar-list", "-q")
+        self.assertEqual(0, quiet.status, quiet.stdout)
+        self.assertNoRawControls(quiet)
+        self.assertEqual(sorted([DEP_ID, r"dep\x1b[2J\n2", ""]), sorted(quiet.stdout.split("\n")))
+
+    def test_check_status_shows_a_hostile_status_word_as_escapes(self):
+        self.seed_hostile(status="PAUSED" + TITLE)
+        run = self.run_plugin("quillmar-check-status", DEP_ID, "-s", "completed")
+        self.assertRun(run, 1, [fx.banner("check-status"), r"paused\x1b]0;title\a",
+                                r"FAILED: paused\x1b]0;title\a", ""])
+
+    def test_service_errors_are_shown_as_escapes_wherever_they_are_printed(self):
+        message = "Deployment " + HOSTILE + " not found\nask " + RLO + "support"
+        shown = "Deployment " + HOSTILE_SHOWN + " not found\nask \\u202esupport"
+        self.svc.force(method="GET", status=404, json={"message": message})
+        run = self.run_plugin("quillmar-show", "nope")
+        opening = "Showing status for deployment nope / space %s..." % fx.SPACE_GUID
+        self.assertRun(run, 1, [fx.banner("show"), opening, "FAILED"] + shown.split("\n") + [""])
+
+        # An error body that is not the service's record, quoted with a header and a stray CSI byte.
+        body = b"<p>\x9b" + b"2J" + HOSTILE.encode("utf-8") + b"</p>\r\nline\r"
+        self.svc.force(method="GET", status=500, body_base64=base64.b64encode(body).decode("ascii"),
+                       headers=[["X-Note", "a\tb"]])
+        run = self.run_plugin("quillmar-check-phase", "x")
+        self.assertEqual(1, run.status, run.stdout)
+        self.assertNoRawControls(run)
+        self.assertIn("error code = 500, message = <p>\\x9b2J" + HOSTILE_SHOWN + "</p>\r\nline\\r (headers = "
+                      "Server: FakeDeploymentService/1.0; X-Note: a\\tb; Content-Length: %d)" % len(body),
+                      run.stdout)
+
+    def test_trace_on_standard_output_escapes_the_dump_and_a_trace_file_keeps_its_bytes(self):
+        body = b"<p>\x9b" + HOSTILE.encode("utf-8") + b"</p>\r\nsecond\tline"
+        forced = dict(method="GET", status=500, body_base64=base64.b64encode(body).decode("ascii"))
+        self.svc.force(**forced)
+        run = self.run_plugin("quillmar-show", "x", env={"CF_TRACE": "true", "CF_COLOR": "true"})
+        self.assertEqual(1, run.status, run.stdout)
+        self.assertNoRawControls(run, colours=True)
+        self.assertRegex(run.stdout, re.escape(fx.bold(38, "RESPONSE")) + r": \[[^\]]+\]\nHTTP/1\.1 500 ")
+        self.assertIn("\r\n\r\n<p>\\x9b" + HOSTILE_SHOWN + "</p>\r\nsecond\tline\n\n", run.stdout)
+
+        self.svc.force(**forced)
+        with tempfile.TemporaryDirectory() as tmp:
+            trace_file = os.path.join(tmp, "trace.txt")
+            run = self.run_plugin("quillmar-show", "x", env={"CF_TRACE": trace_file})
+            with open(trace_file, "rb") as f:
+                trace = f.read()
+        self.assertEqual(1, run.status, run.stdout)
+        self.assertIn(b"\r\n\r\n" + body + b"\n\n", trace)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "util/visible_text.h"
+
+namespace util {
+namespace {
+
+struct Case {
+  const char* what;
+  std::string text;
+  std::string oneLine;   // VisibleOneLine
+  std::string freeText;  // VisibleFreeText
+};
+
+TEST(VisibleText, EscapesWhatATerminalWouldActOnInBothModes) {
+  const Case cases[] = {
+      {"plain ASCII", "web-1 a.example.test", "web-1 a.example.test", "web-1 a.example.test"},
+      {"empty", "", "", ""},
+      {"backslash and quotes stay", R"(a\x1b "b" 'c' %s)", R"(a\x1b "b" 'c' %s)", R"(a\x1b "b" 'c' %s)"},
+      {"window title", "\x1b]0;title\a", R"(\x1b]0;title\a)", R"(\x1b]0;title\a)"},
+      {"clipboard write", "\x1b]52;c;aGk=\a", R"(\x1b]52;c;aGk=\a)", R"(\x1b]52;c;aGk=\a)"},
+      {"clear screen", "\x1b[2J", R"(\x1b[2J)", R"(\x1b[2J)"},
+      {"named C0", "\b\f\v", R"(\b\f\v)", R"(\b\f\v)"},
+      {"other C0 and DEL", std::string("\x00\x01\x1f\x7f", 4), R"(\x00\x01\x1f\x7f)", R"(\x00\x01\x1f\x7f)"},
+      {"C1 controls", "\xC2\x80 \xC2\x9B \xC2\x9F", R"(\u0080 \u009b \u009f)", R"(\u0080 \u009b \u009f)"},
+      {"first and last bidi embedding/override", "\xE2\x80\xAA \xE2\x80\xAE", R"(\u202a \u202e)",
+       R"(\u202a \u202e)"},
+      {"bidi isolates", "\xE2\x81\xA6 \xE2\x81\xA9", R"(\u2066 \u2069)", R"(\u2066 \u2069)"},
+      {"neighbours of the bidi ranges stay", "\xE2\x80\xA9 \xE2\x80\xAF \xE2\x81\xA5 \xE2\x81\xAA",
+       "\xE2\x80\xA9 \xE2\x80\xAF \xE2\x81\xA5 \xE2\x81\xAA", "\xE2\x80\xA9 \xE2\x80\xAF \xE2\x81\xA5 \xE2\x81\xAA"},
+      {"UTF-8 beyond C1 stays", "caf\xC3\xA9 \xC2\xA0 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "caf\xC3\xA9 \xC2\xA0 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xC2\xA0 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"a stray CSI byte", "a\x9b" "2J", R"(a\x9b2J)", R"(a\x9b2J)"},
+      {"invalid bytes one by one", "\xFF\xC0\xAF\xE2\x82", R"(\xff\xc0\xaf\xe2\x82)", R"(\xff\xc0\xaf\xe2\x82)"},
+      {"encoded surrogate", "\xED\xA0\x80", R"(\xed\xa0\x80)", R"(\xed\xa0\x80)"},
+      {"newline and tab", "a\nb\tc", R"(a\nb\tc)", "a\nb\tc"},
+      {"CRLF line ends", "a\r\nb\r\n", R"(a\r\nb\r\n)", "a\r\nb\r\n"},
+      {"lone CR", "a\rb\r", R"(a\rb\r)", R"(a\rb\r)"},
+      {"CR before CRLF", "a\r\r\n", R"(a\r\r\n)", "a\\r\r\n"},
+      {"escape first and last", "\x1bmiddle\x1b", R"(\x1bmiddle\x1b)", R"(\x1bmiddle\x1b)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.oneLine, VisibleOneLine(c.text)) << c.what;
+    EXPECT_EQ(c.freeText, VisibleFreeText(c.text)) << c.what;
+  }
+}
+
+TEST(VisibleText, TextWithNothingToEscapeComesBackByteForByte) {
+  const std::string texts[] = {
+      "",
+      "label: web",
+      "Deployment nope not found",
+      "d\xC3\xA9ploiement \xE2\x86\x92 \xE4\xB8\xAD\xE6\x96\x87",
+      std::string(100000, 'x'),
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text, VisibleOneLine(text));
+    EXPECT_EQ(text, VisibleFreeText(text));
+  }
+  const std::string dump = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"a\":\"b\\tc\"}\n\tindented";
+  EXPECT_EQ(dump, VisibleFreeText(dump));
+}
+
+}  // namespace
+}  // namespace util
