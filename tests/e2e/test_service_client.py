@@ -105,6 +105,30 @@ class PlainHttpTest(unittest.TestCase):
             self.assertIsNone(service.header(second, name), name)
         self.assertEqual(self.svc.url + first["raw_path"], service.header(second, "Referer"))
 
+    def test_the_tenth_redirect_answer_fails_the_call(self):
+        """9 redirects are followed; the 10th answer stops the call after 10 requests, naming
+        its Location as sent and the first request's method."""
+        dep = self.svc.seed(label="far")
+        there = "/v1/%s/update/%s/" % (SPACE, dep["_id"])
+        rows = [
+            ("quillmar-show", [{"method": "GET", "times": 9}], None),
+            ("quillmar-show", [{"method": "GET", "times": 10}], 'Get "%s": stopped after 10 redirects' % there),
+            ("quillmar-pause", [{"method": "PUT"}, {"method": "GET", "times": 9}],
+             'Put "%s": stopped after 10 redirects' % there),
+        ]
+        for command, rules, error in rows:
+            with self.subTest(command=command, redirects=sum(r.get("times", 1) for r in rules)):
+                self.svc.clear_log()
+                self.svc.clear_forced()
+                for rule in rules:
+                    self.svc.force(redirect=there, **rule)
+                result = run(self.svc.url, command, "far")
+                self.assertRan(result, 0 if error is None else 1)
+                self.assertIn(dep["_id"] if error is None else error + "\n", result.stdout)
+                paths = [r["raw_path"] for r in self.svc.requests()]
+                self.assertEqual(10, len(paths))
+                self.assertEqual([there] * 9, paths[1:])
+
     def test_gzip_answer_is_decoded(self):
         self.svc.seed(label="zipped", group_A="blue-app")
         self.svc.force(method="GET", gzip=True)
