@@ -218,6 +218,35 @@ class HttpsTest(unittest.TestCase):
                     self.assertEqual([], self.svc.requests())
 
 
+class EveryTransportTest(unittest.TestCase):
+    """What Go's client does, the plug-in does over http and https alike."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.plain = service.FakeService().start()
+        cls.secure = service.FakeService(tls=True).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.plain.stop()
+        cls.secure.stop()
+
+    def services(self):
+        """Each simulated service with the environment that makes the plug-in trust it."""
+        return [(self.plain, {}), (self.secure, {"SSL_CERT_FILE": self.secure.ca_file})]
+
+    def test_a_trailer_is_no_header_of_the_error_text(self):
+        for svc, env in self.services():
+            with self.subTest(url=svc.url):
+                svc.force(method="GET", status=500, body="<html>down</html>", trailers=[["X-Trailer", "t"]],
+                          headers=[["X-Backside-Transport", "FAIL"]])
+                result = run(svc.url, "quillmar-show", "nope", env=env)
+                self.assertEqual(1, result.status, result.stdout)
+                self.assertIn("Unexpected response using service endpoint (%s), error code = 500, message = "
+                              "<html>down</html> (headers = Server: FakeDeploymentService/1.0; "
+                              "X-Backside-Transport: FAIL)\n" % svc.url, result.stdout)
+
+
 class StartupCostTest(unittest.TestCase):
     """libcurl is loaded by the first https call, never before and never for plain http."""
 

@@ -77,6 +77,12 @@ TEST(ReadResponse, FramesTheBodyAndDeliversTheHeaders) {
        {{"Content-Length", "9"}}, ""},
       {"folded header line, empty reason phrase", "HTTP/1.1 200 \r\nX-A: one\r\n  two\r\n\r\n", "GET",
        "HTTP/1.1", 200, "OK", {{"X-A", "one two"}}, ""},  // an empty reason reads as the usual one
+      {"trailer announced and sent", "HTTP/1.1 500 Internal Server Error\r\nTrailer: X-Trailer\r\n"
+       "Transfer-Encoding: chunked\r\nX-A: a\r\n\r\n2\r\nno\r\n0\r\nX-Trailer: t\r\n\r\n",
+       "GET", "HTTP/1.1", 500, "Internal Server Error", {{"X-A", "a"}}, "no"},
+      {"a trailer announced without chunks is a header", "HTTP/1.1 200 OK\r\nTrailer: X-Trailer\r\n"
+       "Content-Length: 0\r\n\r\n", "GET", "HTTP/1.1", 200, "OK",
+       {{"Trailer", "X-Trailer"}, {"Content-Length", "0"}}, ""},
       {"gzip undone", "HTTP/1.1 200 OK\r\nContent-Encoding: GZIP\r\nContent-Length: " + std::to_string(packed.size()) +
                           "\r\nContent-Type: application/json\r\n\r\n" + packed,
        "GET", "HTTP/1.1", 200, "OK", {{"Content-Type", "application/json"}}, payload},
