@@ -6,8 +6,11 @@ plug-in wrote is read from its output and trace.
 
 import os
 import re
+import socket
+import ssl
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -21,6 +24,59 @@ SPACE = harness.DEFAULT_CONFIG["SpaceFields"]["Guid"]
 def run(svc_url, *args, env=None, host=None):
     """Runs a command with the service endpoint flag pointing at `svc_url`."""
     return harness.run_plugin([*args, "--service-endpoint", svc_url], env=env, host=host)
+
+
+class CannedAnswerServer:
+    """Answers every connection on loopback with the same bytes, exactly as given, once
+    the request's head has arrived; over TLS with the test CA's certificate if asked."""
+
+    def __init__(self, answer, tls=False):
+        self.answer = answer
+        self.context = None
+        self.env = {}
+        if tls:
+            certs = service.shared_test_ca()
+            self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            self.context.load_cert_chain(certs["cert"], certs["key"])
+            self.env = {"SSL_CERT_FILE": certs["ca"]}
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.url = "%s://127.0.0.1:%d" % ("https" if tls else "http", self.listener.getsockname()[1])
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return  # closed
+            try:
+                if self.context is not None:
+                    conn = self.context.wrap_socket(conn, server_side=True)
+                conn.settimeout(10)
+                head = b""
+                while b"\r\n\r\n" not in head:
+                    piece = conn.recv(4096)
+                    if not piece:
+                        break
+                    head += piece
+                conn.sendall(self.answer)
+            except OSError:
+                pass  # a client that hung up or refused the handshake
+            finally:
+                conn.close()
+
+    def close(self):
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.listener.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
 
 class PlainHttpTest(unittest.TestCase):
@@ -221,6 +277,8 @@ class HttpsTest(unittest.TestCase):
 class EveryTransportTest(unittest.TestCase):
     """What Go's client does, the plug-in does over http and https alike."""
 
+    INFO = b'{"version":"9.9.9","cloud_backends":[]}'
+
     @classmethod
     def setUpClass(cls):
         cls.plain = service.FakeService().start()
@@ -245,6 +303,32 @@ class EveryTransportTest(unittest.TestCase):
                 self.assertIn("Unexpected response using service endpoint (%s), error code = 500, message = "
                               "<html>down</html> (headers = Server: FakeDeploymentService/1.0; "
                               "X-Backside-Transport: FAIL)\n" % svc.url, result.stdout)
+
+    def test_heads_with_bare_line_ends_or_without_a_reason_are_read(self):
+        length = b"Content-Length: %d" % len(self.INFO)
+        rows = [
+            b"HTTP/1.1 200\r\n" + length + b"\r\n\r\n",
+            b"HTTP/1.1 200 OK\n" + length + b"\nX-A: a\n\n",
+            b"HTTP/1.1 200\n" + length + b"\r\n\n",
+        ]
+        # The usual reason stands in for a missing one over http; libcurl leaves it empty.
+        status_lines = {False: "HTTP/1.1 200 OK\r\n", True: "HTTP/1.1 200"}
+        for head in rows:
+            for tls, status_line in status_lines.items():
+                with self.subTest(head=head, tls=tls), CannedAnswerServer(head + self.INFO, tls=tls) as server:
+                    result = run(server.url, "quillmar-service-info", env=dict(server.env, CF_TRACE="true"))
+                    self.assertEqual(0, result.status, result.stdout)
+                    self.assertIn("server version: 9.9.9\n", result.stdout)
+                    self.assertRegex(result.stdout, r"RESPONSE: \[[^\]]+\]\n" + re.escape(status_line))
+
+    def test_a_header_line_without_a_colon_is_refused(self):
+        for tls in (False, True):
+            answer = b"HTTP/1.1 200 OK\r\nnot a header\r\nContent-Length: %d\r\n\r\n%s" % (len(self.INFO), self.INFO)
+            with self.subTest(tls=tls), CannedAnswerServer(answer, tls=tls) as server:
+                result = run(server.url, "quillmar-service-info", env=server.env)
+                self.assertEqual(1, result.status, result.stdout)
+                self.assertIn('Get "%s/v1/info/": ' % server.url, result.stdout)
+                self.assertNotIn("9.9.9", result.stdout)
 
 
 class StartupCostTest(unittest.TestCase):
