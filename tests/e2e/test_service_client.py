@@ -331,6 +331,23 @@ class EveryTransportTest(unittest.TestCase):
                 self.assertNotIn("9.9.9", result.stdout)
 
 
+class WithoutLibcurlTest(unittest.TestCase):
+    def test_an_https_call_is_traced_before_libcurl_fails_to_load(self):
+        url = "https://127.0.0.1:%d" % service.free_port()
+        call = "%s/v1/%s/update/x/" % (url, SPACE)
+        with tempfile.TemporaryDirectory() as libs:
+            open(os.path.join(libs, "libcurl.so.4"), "wb").close()  # found first, and no library
+            result = run(url, "quillmar-show", "x", env={"CF_TRACE": "true", "LD_LIBRARY_PATH": libs})
+        self.assertEqual(1, result.status, result.stdout)
+        self.assertRegex(result.stdout, re.compile(
+            r"\ncurl -s -L -X GET (-H '[^']*' ?)+ " + re.escape(call) + r"\n\n"
+            r"REQUEST: \[[^\]]+\]\n"
+            r"GET /v1/" + SPACE + r"/update/x/ HTTP/1\.1\r\nHost: 127\.0\.0\.1:\d+\r\n(?:[^\r\n]+\r\n)+\r\n\n\n"
+            r"FAILED\n"
+            r'Get "' + re.escape(call) + r'": cannot load libcurl\.so\.4 '))
+        self.assertNotIn("RESPONSE", result.stdout)
+
+
 class StartupCostTest(unittest.TestCase):
     """libcurl is loaded by the first https call, never before and never for plain http."""
 
