@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "http/head_normaliser.h"
 #include "http/headers.h"
 #include "http/response_reader.h"
 
@@ -34,7 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const kMethods[] = {"GET", "PUT", "POST", "DELETE", "HEAD"};
   const char* method = kMethods[data[0] % 5];
   const std::size_t piece = 1 + (data[0] >> 3);
-  PiecewiseStream stream(fuzz_support::AsText(data + 1, size - 1), piece);
+  const std::string_view answer = fuzz_support::AsText(data + 1, size - 1);
+
+  std::string whole, split;
+  http::HeadNormaliser inOnePiece, inPieces;
+  inOnePiece.append(whole, answer);
+  for (std::size_t at = 0; at < answer.size(); at += piece) inPieces.append(split, answer.substr(at, piece));
+  if (whole != split) fuzz_support::Fail("heads are rewritten alike however the reads split them", split);
+
+  PiecewiseStream stream(answer, piece);
   util::Result<http::Response> response = http::ReadResponse(stream, method);
   if (response.err) return 0;
   if (http::FindHeader(response.value.headers, "Transfer-Encoding") != nullptr) {

@@ -24,9 +24,9 @@ TransportFactory& transportFactory() {
   return factory;
 }
 
-util::Result<std::unique_ptr<http::Transport>> newTransport(const std::string& url) {
+std::unique_ptr<http::Transport> newTransport() {
   if (transportFactory()) return transportFactory()();
-  return http::NewServiceTransport(url);
+  return http::NewServiceTransport();
 }
 
 bool unreservedByte(unsigned char c) {
@@ -111,17 +111,14 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
   if (auto parsed = http::ParseUrl(request.url); parsed.err) exitWith("Error creating request:", *parsed.err);
   request.headers = ServiceRequestHeaders(accessToken, locale, request.body.has_value());
 
-  auto transport = newTransport(request.url);
-  if (transport.err) {
-    return {std::nullopt, http::MethodForErrors(request.method) + " \"" + request.url + "\": " + *transport.err};
-  }
+  const std::unique_ptr<http::Transport> transport = newTransport();
 
   debug(CurlCommandLine(request));
   RenderMessageWithTime(*this, "REQUEST");
-  const auto requestDump = http::DumpRequestOut(sanitize(request), *transport.value);
+  const auto requestDump = http::DumpRequestOut(sanitize(request), *transport);
   debugBytes(requestDump.value, requestDump.err);
 
-  auto sent = http::Do(*transport.value, request);
+  auto sent = http::Do(*transport, request);
   // The client's error may quote what the service sent, such as a Location header.
   if (sent.err) return {std::nullopt, util::VisibleFreeText(*sent.err)};
   http::Response& answer = sent.value;

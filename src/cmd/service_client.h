@@ -37,7 +37,7 @@ const std::vector<std::string>& blacklist();
 std::string renderMeaningfulHeaders(const http::Headers& headers);
 
 // Replaces the transports of the service calls (tests); an empty function restores them.
-using TransportFactory = std::function<util::Result<std::unique_ptr<http::Transport>>()>;
+using TransportFactory = std::function<std::unique_ptr<http::Transport>()>;
 void SetTransportFactoryForTesting(TransportFactory factory);
 
 }  // namespace quillmar

@@ -53,19 +53,19 @@ RedirectAction RedirectPolicy(std::string_view method, int statusCode) {
 }
 
 util::Result<Response> Do(Transport& transport, const Request& request) {
+  // Every error names the caller's method, whatever method a redirect turned it into.
+  auto fail = [&request](std::string_view where, std::string_view reason) {
+    return util::Result<Response>::failure(callError(request.method, where, reason));
+  };
   auto parsed = ParseUrl(request.url);
-  if (parsed.err) return util::Result<Response>::failure(callError(request.method, request.url, *parsed.err));
-  if (auto err = checkUsable(parsed.value)) {
-    return util::Result<Response>::failure(callError(request.method, request.url, *err));
-  }
-  if (auto err = checkHeaders(request.headers)) {
-    return util::Result<Response>::failure(callError(request.method, request.url, *err));
-  }
+  if (parsed.err) return fail(request.url, *parsed.err);
+  if (auto err = checkUsable(parsed.value)) return fail(request.url, *err);
+  if (auto err = checkHeaders(request.headers)) return fail(request.url, *err);
   Url url = parsed.value;
   Request current = request;
-  for (int redirects = 0;; ++redirects) {
+  for (int sent = 1;; ++sent) {
     auto answer = transport.roundTrip(url, current);
-    if (answer.err) return util::Result<Response>::failure(callError(current.method, current.url, *answer.err));
+    if (answer.err) return fail(current.url, *answer.err);
     Response& response = answer.value;
     const RedirectAction action = RedirectPolicy(current.method, response.statusCode);
     const std::string* location = FindHeader(response.headers, "Location");
@@ -75,18 +75,15 @@ util::Result<Response> Do(Transport& transport, const Request& request) {
 
     auto next = ResolveReference(url, *location);
     if (next.err) {
-      return util::Result<Response>::failure(
-          callError(current.method, current.url, "failed to parse Location header \"" + *location + "\": " + *next.err));
+      return fail(current.url, "failed to parse Location header \"" + *location + "\": " + *next.err);
     }
+    // The limit comes before the next request is checked, and names the Location as the
+    // service wrote it.
+    if (sent >= kMaxRequests) return fail(*location, "stopped after 10 redirects");
     Request followed;
     followed.method = action == RedirectAction::kFollowAsGet ? "GET" : current.method;
     followed.url = next.value.String();
-    if (auto err = checkUsable(next.value)) {
-      return util::Result<Response>::failure(callError(followed.method, followed.url, *err));
-    }
-    if (redirects + 1 > kMaxRedirects) {
-      return util::Result<Response>::failure(callError(followed.method, followed.url, "stopped after 10 redirects"));
-    }
+    if (auto err = checkUsable(next.value)) return fail(followed.url, *err);
     // Never the caller's headers (the token above all); a Referer only when it does not
     // reveal an https address to a plain http one.
     if (!(url.scheme == "https" && next.value.scheme == "http")) {

@@ -48,12 +48,12 @@ enum class RedirectAction { kReturn, kFollow, kFollowAsGet };
 // without body; every other method and status is returned to the caller.
 RedirectAction RedirectPolicy(std::string_view method, int statusCode);
 
-// Redirects followed before the call fails.
-inline constexpr int kMaxRedirects = 10;
+// The most requests of one call: a redirect answer to the last of them fails the call.
+inline constexpr int kMaxRequests = 10;
 
 // Sends `request` and follows redirects. A followed request carries only a Referer of
 // the caller's headers' kind (never the caller's own headers) and no body. Errors
-// read `Get "<url>": <reason>`.
+// read `Get "<url>": <reason>`, the word always from the caller's own method.
 util::Result<Response> Do(Transport& transport, const Request& request);
 
 // `method` as the error texts show it: "GET" -> "Get".

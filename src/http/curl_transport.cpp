@@ -150,6 +150,8 @@ void takeHeaderLine(Exchange& ex, std::string_view line) {
     }
     return;
   }
+  // After the final head libcurl hands over the trailer's fields: they are not headers.
+  if (ex.headersDone) return;
   if (line.empty()) {
     if (r.statusCode >= 200) ex.headersDone = true;
     return;

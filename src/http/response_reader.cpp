@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "http/head_normaliser.h"
 #include "http/headers.h"
 #include "http/wire_headers.h"
 #include "util/quote.h"
@@ -61,7 +62,8 @@ struct AnswerBody {
 
 using Parser = beast_http::response_parser<AnswerBody>;
 
-// The stream with the bytes read but not yet parsed in front of it.
+// The stream with the bytes read but not yet parsed in front of it, heads already in
+// the form the parser takes.
 class PendingBytes {
  public:
   explicit PendingBytes(ByteStream& stream) : stream_(stream) {}
@@ -83,7 +85,7 @@ class PendingBytes {
     }
     util::Result<std::size_t> got = stream_.Read(chunk_.get(), kReadSize);
     if (got.err) return util::Result<bool>::failure(*got.err);
-    buffer_.append(chunk_.get(), got.value);
+    heads_.append(buffer_, std::string_view(chunk_.get(), got.value));
     receivedAny_ = receivedAny_ || got.value > 0;
     return {got.value > 0, std::nullopt};
   }
@@ -92,6 +94,7 @@ class PendingBytes {
   ByteStream& stream_;
   std::unique_ptr<char[]> chunk_{new char[kReadSize]};
   std::string buffer_;
+  HeadNormaliser heads_;
   std::size_t start_ = 0;
   std::size_t consumed_ = 0;
   bool receivedAny_ = false;
@@ -196,7 +199,7 @@ util::Result<Response> ReadResponse(ByteStream& stream, std::string_view method)
     const std::size_t before = pending.consumed();
     if (util::Error err = feed(*parser, pending, true)) return util::Result<Response>::failure(*err);
     const int status = parser->get().result_int();
-    if (status < 100 || status >= 200 || status == 101) break;
+    if (!IsInterimStatus(status)) break;
     headerBudget -= std::min(headerBudget, pending.consumed() - before);
     if (headerBudget == 0) return util::Result<Response>::failure(headerLimitText());
   }

@@ -9,8 +9,6 @@ namespace {
 
 class ServiceTransport final : public Transport {
  public:
-  explicit ServiceTransport(std::unique_ptr<Transport> secure) : secure_(std::move(secure)) {}
-
   // Both transports send the same block.
   Headers wireHeaders(const Url& url, const Request& request) const override { return WireHeaderBlock(url, request); }
 
@@ -31,15 +29,6 @@ class ServiceTransport final : public Transport {
 
 }  // namespace
 
-util::Result<std::unique_ptr<Transport>> NewServiceTransport(std::string_view url) {
-  std::unique_ptr<Transport> secure;
-  util::Result<Url> parsed = ParseUrl(url);
-  if (!parsed.err && parsed.value.scheme == "https") {
-    util::Result<std::unique_ptr<Transport>> curl = NewCurlTransport();
-    if (curl.err) return util::Result<std::unique_ptr<Transport>>::failure(*curl.err);
-    secure = std::move(curl.value);
-  }
-  return {std::make_unique<ServiceTransport>(std::move(secure)), std::nullopt};
-}
+std::unique_ptr<Transport> NewServiceTransport() { return std::make_unique<ServiceTransport>(); }
 
 }  // namespace http

@@ -2,16 +2,14 @@
 // The transport of the service calls: HTTP spoken directly for "http" URLs, libcurl
 // for "https" (loaded only when an https URL is met).
 #include <memory>
-#include <string_view>
 
 #include "http/client.h"
-#include "util/result.h"
 
 namespace http {
 
-// A transport for a call that starts at `url`. When that is an https URL, libcurl is
-// loaded now and a failure to load it is the error; a later redirect to https loads it
-// then, and its failure is that exchange's error.
-util::Result<std::unique_ptr<Transport>> NewServiceTransport(std::string_view url);
+// A transport for one call; making it never fails. libcurl is loaded by the first https
+// exchange, so a missing or too old libcurl is that exchange's error, and the request
+// can be shown before it.
+std::unique_ptr<Transport> NewServiceTransport();
 
 }  // namespace http

@@ -15,6 +15,17 @@ bool iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether the body came in chunks: "chunked" is the last coding named.
+bool isChunked(const Headers& received) {
+  std::string_view codings;
+  for (const auto& [name, value] : received) {
+    if (CanonicalHeaderKey(name) == "Transfer-Encoding") codings = value;
+  }
+  const std::size_t comma = codings.rfind(',');
+  if (comma != std::string_view::npos) codings.remove_prefix(comma + 1);
+  return iequals(TrimBlanks(codings), "chunked");
+}
+
 }  // namespace
 
 std::string UserAgent() { return std::string("quillmar/0.1.") + buildinfo::kBuildNumber; }
@@ -34,6 +45,7 @@ bool IsGzip(std::string_view value) { return iequals(TrimBlanks(value), "gzip");
 
 Headers DeliveredHeaders(const Headers& received, bool gzipUndone) {
   Headers delivered = WithoutHeader(received, "Transfer-Encoding");
+  if (isChunked(received)) delivered = WithoutHeader(delivered, "Trailer");
   if (gzipUndone) delivered = WithoutHeader(WithoutHeader(delivered, "Content-Encoding"), "Content-Length");
   return delivered;
 }

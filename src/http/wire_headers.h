@@ -23,7 +23,8 @@ Headers WireHeaderBlock(const Url& url, const Request& request);
 bool IsGzip(std::string_view value);
 
 // The headers as delivered to callers: the framing that was undone (chunks, and gzip
-// when `gzipUndone`) is no longer described.
+// when `gzipUndone`) is no longer described. Neither is a chunked answer's trailer:
+// the usual client keeps its fields apart and drops the Trailer header announcing them.
 Headers DeliveredHeaders(const Headers& received, bool gzipUndone);
 
 }  // namespace http

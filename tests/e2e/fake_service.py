@@ -78,14 +78,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(name, value)
         for name, value in forced.get("headers", []):
             self.send_header(name, value)
-        if forced.get("chunked"):
+        trailers = forced.get("trailers", [])
+        if forced.get("chunked") or trailers:
+            if trailers:
+                self.send_header("Trailer", ", ".join(name for name, _ in trailers))
             self.send_header("Transfer-Encoding", "chunked")
             self.send_header("Connection", "close")
             self.end_headers()
             for start in range(0, len(body), 7):
                 piece = body[start:start + 7]
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
-            self.wfile.write(b"0\r\n\r\n")
+            self.wfile.write(b"0\r\n")
+            for name, value in trailers:
+                self.wfile.write(("%s: %s\r\n" % (name, value)).encode("latin-1"))
+            self.wfile.write(b"\r\n")
         else:
             announced = len(body) + (10 if forced.get("truncate") else 0)
             self.send_header("Content-Length", str(announced))

@@ -142,7 +142,8 @@ class Rule:
     (bytes as they are sent, valid UTF-8 or not) or "json" (any value, encoded),
     "headers" (list of [name, value], added in order), "redirect" (a
     Location; status 302 unless given); "gzip" (compress the answer body); "chunked"
-    (send the body in chunks); "truncate" (announce more body than is sent, then hang
+    (send the body in chunks); "trailers" (list of [name, value] sent after the last
+    chunk and announced in a Trailer header; implies "chunked"); "truncate" (announce more body than is sent, then hang
     up); "drop" (close the connection without an answer).
     Without status/body/json/redirect/drop, the normal answer is sent, changed by the
     other effects. "times" (default 1) is how many requests the rule applies to.

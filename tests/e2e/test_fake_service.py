@@ -5,6 +5,7 @@ import gzip
 import http.client
 import json
 import os
+import socket
 import ssl
 import sys
 import time
@@ -114,6 +115,21 @@ class LifecycleTest(unittest.TestCase):
                 self.assertIn((name, value), headers, rule)
         # Each rule applied once: the next call is the normal answer.
         self.assertEqual(200, call(self.svc, "GET", "/v1/info/")[0])
+
+    def test_trailers_follow_the_last_chunk_and_are_announced(self):
+        self.svc.force(method="GET", status=500, body="oops", trailers=[["X-Trailer", "t"], ["X-Other", "o"]])
+        with socket.create_connection(("127.0.0.1", self.svc.port), timeout=10) as conn:
+            conn.sendall(b"GET /v1/info/ HTTP/1.1\r\nHost: svc\r\n\r\n")
+            raw = b""
+            while True:
+                piece = conn.recv(4096)
+                if not piece:
+                    break
+                raw += piece
+        head, _, chunks = raw.partition(b"\r\n\r\n")
+        self.assertIn(b"\r\nTrailer: X-Trailer, X-Other\r\n", head)
+        self.assertIn(b"\r\nTransfer-Encoding: chunked\r\n", head)
+        self.assertEqual(b"4\r\noops\r\n0\r\nX-Trailer: t\r\nX-Other: o\r\n\r\n", chunks)
 
     def test_forced_rule_matches_only_its_method_and_delay_delays(self):
         self.svc.force(method="DELETE", status=418)

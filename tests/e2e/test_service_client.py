@@ -6,8 +6,11 @@ plug-in wrote is read from its output and trace.
 
 import os
 import re
+import socket
+import ssl
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -21,6 +24,59 @@ SPACE = harness.DEFAULT_CONFIG["SpaceFields"]["Guid"]
 def run(svc_url, *args, env=None, host=None):
     """Runs a command with the service endpoint flag pointing at `svc_url`."""
     return harness.run_plugin([*args, "--service-endpoint", svc_url], env=env, host=host)
+
+
+class CannedAnswerServer:
+    """Answers every connection on loopback with the same bytes, exactly as given, once
+    the request's head has arrived; over TLS with the test CA's certificate if asked."""
+
+    def __init__(self, answer, tls=False):
+        self.answer = answer
+        self.context = None
+        self.env = {}
+        if tls:
+            certs = service.shared_test_ca()
+            self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            self.context.load_cert_chain(certs["cert"], certs["key"])
+            self.env = {"SSL_CERT_FILE": certs["ca"]}
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.url = "%s://127.0.0.1:%d" % ("https" if tls else "http", self.listener.getsockname()[1])
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return  # closed
+            try:
+                if self.context is not None:
+                    conn = self.context.wrap_socket(conn, server_side=True)
+                conn.settimeout(10)
+                head = b""
+                while b"\r\n\r\n" not in head:
+                    piece = conn.recv(4096)
+                    if not piece:
+                        break
+                    head += piece
+                conn.sendall(self.answer)
+            except OSError:
+                pass  # a client that hung up or refused the handshake
+            finally:
+                conn.close()
+
+    def close(self):
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.listener.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
 
 class PlainHttpTest(unittest.TestCase):
@@ -104,6 +160,30 @@ class PlainHttpTest(unittest.TestCase):
         for name in ("Authorization", "Accept", "Accept-Language", "Content-Type"):
             self.assertIsNone(service.header(second, name), name)
         self.assertEqual(self.svc.url + first["raw_path"], service.header(second, "Referer"))
+
+    def test_the_tenth_redirect_answer_fails_the_call(self):
+        """9 redirects are followed; the 10th answer stops the call after 10 requests, naming
+        its Location as sent and the first request's method."""
+        dep = self.svc.seed(label="far")
+        there = "/v1/%s/update/%s/" % (SPACE, dep["_id"])
+        rows = [
+            ("quillmar-show", [{"method": "GET", "times": 9}], None),
+            ("quillmar-show", [{"method": "GET", "times": 10}], 'Get "%s": stopped after 10 redirects' % there),
+            ("quillmar-pause", [{"method": "PUT"}, {"method": "GET", "times": 9}],
+             'Put "%s": stopped after 10 redirects' % there),
+        ]
+        for command, rules, error in rows:
+            with self.subTest(command=command, redirects=sum(r.get("times", 1) for r in rules)):
+                self.svc.clear_log()
+                self.svc.clear_forced()
+                for rule in rules:
+                    self.svc.force(redirect=there, **rule)
+                result = run(self.svc.url, command, "far")
+                self.assertRan(result, 0 if error is None else 1)
+                self.assertIn(dep["_id"] if error is None else error + "\n", result.stdout)
+                paths = [r["raw_path"] for r in self.svc.requests()]
+                self.assertEqual(10, len(paths))
+                self.assertEqual([there] * 9, paths[1:])
 
     def test_gzip_answer_is_decoded(self):
         self.svc.seed(label="zipped", group_A="blue-app")
@@ -192,6 +272,80 @@ class HttpsTest(unittest.TestCase):
                     self.assertIn('Get "%s/v1/info/": ' % self.svc.url, result.stdout)
                     self.assertIn("certificate", result.stdout)
                     self.assertEqual([], self.svc.requests())
+
+
+class EveryTransportTest(unittest.TestCase):
+    """What Go's client does, the plug-in does over http and https alike."""
+
+    INFO = b'{"version":"9.9.9","cloud_backends":[]}'
+
+    @classmethod
+    def setUpClass(cls):
+        cls.plain = service.FakeService().start()
+        cls.secure = service.FakeService(tls=True).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.plain.stop()
+        cls.secure.stop()
+
+    def services(self):
+        """Each simulated service with the environment that makes the plug-in trust it."""
+        return [(self.plain, {}), (self.secure, {"SSL_CERT_FILE": self.secure.ca_file})]
+
+    def test_a_trailer_is_no_header_of_the_error_text(self):
+        for svc, env in self.services():
+            with self.subTest(url=svc.url):
+                svc.force(method="GET", status=500, body="<html>down</html>", trailers=[["X-Trailer", "t"]],
+                          headers=[["X-Backside-Transport", "FAIL"]])
+                result = run(svc.url, "quillmar-show", "nope", env=env)
+                self.assertEqual(1, result.status, result.stdout)
+                self.assertIn("Unexpected response using service endpoint (%s), error code = 500, message = "
+                              "<html>down</html> (headers = Server: FakeDeploymentService/1.0; "
+                              "X-Backside-Transport: FAIL)\n" % svc.url, result.stdout)
+
+    def test_heads_with_bare_line_ends_or_without_a_reason_are_read(self):
+        length = b"Content-Length: %d" % len(self.INFO)
+        rows = [
+            b"HTTP/1.1 200\r\n" + length + b"\r\n\r\n",
+            b"HTTP/1.1 200 OK\n" + length + b"\nX-A: a\n\n",
+            b"HTTP/1.1 200\n" + length + b"\r\n\n",
+        ]
+        # The usual reason stands in for a missing one over http; libcurl leaves it empty.
+        status_lines = {False: "HTTP/1.1 200 OK\r\n", True: "HTTP/1.1 200"}
+        for head in rows:
+            for tls, status_line in status_lines.items():
+                with self.subTest(head=head, tls=tls), CannedAnswerServer(head + self.INFO, tls=tls) as server:
+                    result = run(server.url, "quillmar-service-info", env=dict(server.env, CF_TRACE="true"))
+                    self.assertEqual(0, result.status, result.stdout)
+                    self.assertIn("server version: 9.9.9\n", result.stdout)
+                    self.assertRegex(result.stdout, r"RESPONSE: \[[^\]]+\]\n" + re.escape(status_line))
+
+    def test_a_header_line_without_a_colon_is_refused(self):
+        for tls in (False, True):
+            answer = b"HTTP/1.1 200 OK\r\nnot a header\r\nContent-Length: %d\r\n\r\n%s" % (len(self.INFO), self.INFO)
+            with self.subTest(tls=tls), CannedAnswerServer(answer, tls=tls) as server:
+                result = run(server.url, "quillmar-service-info", env=server.env)
+                self.assertEqual(1, result.status, result.stdout)
+                self.assertIn('Get "%s/v1/info/": ' % server.url, result.stdout)
+                self.assertNotIn("9.9.9", result.stdout)
+
+
+class WithoutLibcurlTest(unittest.TestCase):
+    def test_an_https_call_is_traced_before_libcurl_fails_to_load(self):
+        url = "https://127.0.0.1:%d" % service.free_port()
+        call = "%s/v1/%s/update/x/" % (url, SPACE)
+        with tempfile.TemporaryDirectory() as libs:
+            open(os.path.join(libs, "libcurl.so.4"), "wb").close()  # found first, and no library
+            result = run(url, "quillmar-show", "x", env={"CF_TRACE": "true", "LD_LIBRARY_PATH": libs})
+        self.assertEqual(1, result.status, result.stdout)
+        self.assertRegex(result.stdout, re.compile(
+            r"\ncurl -s -L -X GET (-H '[^']*' ?)+ " + re.escape(call) + r"\n\n"
+            r"REQUEST: \[[^\]]+\]\n"
+            r"GET /v1/" + SPACE + r"/update/x/ HTTP/1\.1\r\nHost: 127\.0\.0\.1:\d+\r\n(?:[^\r\n]+\r\n)+\r\n\n\n"
+            r"FAILED\n"
+            r'Get "' + re.escape(call) + r'": cannot load libcurl\.so\.4 '))
+        self.assertNotIn("RESPONSE", result.stdout)
 
 
 class StartupCostTest(unittest.TestCase):

@@ -96,18 +96,63 @@ TEST(Do, NeverSendsTheRefererFromHttpsToHttp) {
   EXPECT_TRUE(t.sent[1].headers.empty());
 }
 
-TEST(Do, StopsAfterTenRedirects) {
-  ScriptedTransport t;
-  for (int i = 0; i < 11; ++i) t.answer(302, {{"Location", "/again"}});
-  auto got = Do(t, call("GET", "http://svc.test/start"));
-  ASSERT_TRUE(got.err);
-  EXPECT_EQ(*got.err, "Get \"http://svc.test/again\": stopped after 10 redirects");
-  EXPECT_EQ(t.sent.size(), 11u);
+// At most 10 requests: the redirect answer to the 10th fails the call, naming the
+// Location exactly as the service wrote it and the caller's own method.
+TEST(Do, StopsAtTheTenthRedirectAnswer) {
+  struct Case {
+    const char* method;
+    int redirects;
+    const char* err;  // nullptr: the call succeeds
+  };
+  const Case cases[] = {
+      {"GET", 9, nullptr},
+      {"GET", 10, "Get \"./again?n=1\": stopped after 10 redirects"},
+      {"GET", 11, "Get \"./again?n=1\": stopped after 10 redirects"},
+      {"PUT", 9, nullptr},
+      {"PUT", 10, "Put \"./again?n=1\": stopped after 10 redirects"},
+  };
+  for (const Case& c : cases) {
+    ScriptedTransport t;
+    for (int i = 0; i < c.redirects; ++i) t.answer(302, {{"Location", "./again?n=1"}});
+    t.answer(200);
+    auto got = Do(t, call(c.method, "http://svc.test/v1/start"));
+    if (c.err == nullptr) {
+      ASSERT_FALSE(got.err) << c.method << " " << c.redirects << ": " << *got.err;
+      EXPECT_EQ(t.sent.size(), static_cast<std::size_t>(c.redirects + 1));
+    } else {
+      ASSERT_TRUE(got.err) << c.method << " " << c.redirects;
+      EXPECT_EQ(*got.err, c.err);
+      EXPECT_EQ(t.sent.size(), 10u);
+      EXPECT_EQ(t.sent.back().url, "http://svc.test/v1/again?n=1");
+    }
+  }
+}
 
-  ScriptedTransport ten;
-  for (int i = 0; i < 10; ++i) ten.answer(302, {{"Location", "/again"}});
-  ten.answer(200);
-  EXPECT_FALSE(Do(ten, call("GET", "http://svc.test/start")).err);
+// A PUT whose redirect was followed as a GET still fails as a "Put", at the URL where
+// the failure happened.
+TEST(Do, NamesTheCallersMethodInErrorsAfterARedirect) {
+  struct Case {
+    const char* location;
+    bool secondExchangeFails;
+    const char* err;  // the error's beginning
+  };
+  const Case cases[] = {
+      {"http://other.test/next", true, "Put \"http://other.test/next\": connection reset"},
+      {"file:///etc/passwd", false, "Put \"file:///etc/passwd\": unsupported protocol scheme \"file\""},
+      {"/%zz", false, "Put \"http://svc.test/v1/s/update/x/action/pause/\": failed to parse Location header \"/%zz\": "},
+  };
+  for (const Case& c : cases) {
+    ScriptedTransport t;
+    t.answer(302, {{"Location", c.location}});
+    if (c.secondExchangeFails) {
+      t.answers.push_back(util::Result<Response>::failure("connection reset"));
+    } else {
+      t.answer(200);
+    }
+    auto got = Do(t, call("PUT", "http://svc.test/v1/s/update/x/action/pause/"));
+    ASSERT_TRUE(got.err) << c.location;
+    EXPECT_EQ(got.err->rfind(c.err, 0), 0u) << *got.err;
+  }
 }
 
 TEST(Do, RefusesSchemesOtherThanHttpAndHttpsBeforeSendingAnything) {

@@ -97,6 +97,17 @@ TEST_F(CurlTransportTest, OffersGzipAndDecodesIt) {
   }
 }
 
+// libcurl hands the trailer's fields to the header callback after the head.
+TEST_F(CurlTransportTest, DeliversNeitherTheTrailerNorItsAnnouncement) {
+  FakeServiceProcess svc({.rulesJson = R"([{"trailers": [["X-Trailer", "t"]], "headers": [["X-Before", "b"]]}])"});
+  auto got = send(get(svc.url() + "/v1/info/"));
+  ASSERT_FALSE(got.err) << *got.err;
+  EXPECT_NE(got.value.body.find("\"cloud_backends\""), std::string::npos) << got.value.body;
+  EXPECT_NE(FindHeader(got.value.headers, "X-Before"), nullptr);
+  EXPECT_EQ(FindHeader(got.value.headers, "X-Trailer"), nullptr);
+  EXPECT_EQ(FindHeader(got.value.headers, "Trailer"), nullptr);
+}
+
 TEST_F(CurlTransportTest, IgnoresProxyVariables) {
   FakeServiceProcess svc({});
   for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {

@@ -93,9 +93,8 @@ TEST_F(PlainTransportTest, ARedirectFromHttpToHttpsGoesOverTls) {
   env_.set("SSL_CERT_FILE", secure.caFile());
   env_.set("SSL_CERT_DIR", secure.dir() + "/none");
 
-  auto transport = NewServiceTransport(plain.url() + "/v1/info/");
-  ASSERT_FALSE(transport.err) << *transport.err;
-  auto got = Do(*transport.value, get(plain.url() + "/v1/info/"));
+  auto transport = NewServiceTransport();
+  auto got = Do(*transport, get(plain.url() + "/v1/info/"));
   ASSERT_FALSE(got.err) << *got.err;
   EXPECT_EQ(got.value.statusCode, 200);
   EXPECT_EQ(secure.requests().size(), 1u);

@@ -77,6 +77,20 @@ TEST(ReadResponse, FramesTheBodyAndDeliversTheHeaders) {
        {{"Content-Length", "9"}}, ""},
       {"folded header line, empty reason phrase", "HTTP/1.1 200 \r\nX-A: one\r\n  two\r\n\r\n", "GET",
        "HTTP/1.1", 200, "OK", {{"X-A", "one two"}}, ""},  // an empty reason reads as the usual one
+      {"line ends without CR, the body left as it came", "HTTP/1.1 200 OK\nX-A: one\r\nContent-Length: 5\n\na\nb\r\n",
+       "GET", "HTTP/1.1", 200, "OK", {{"X-A", "one"}, {"Content-Length", "5"}}, "a\nb\r\n"},
+      {"no reason phrase", "HTTP/1.1 404\r\nContent-Length: 2\r\n\r\n{}", "GET", "HTTP/1.1", 404, "Not Found",
+       {{"Content-Length", "2"}}, "{}"},
+      {"no reason phrase, bare line ends", "HTTP/1.0 200\nServer: old\n\nall\n", "GET", "HTTP/1.0", 200, "OK",
+       {{"Server", "old"}}, "all\n"},
+      {"interim answers with bare line ends", "HTTP/1.1 100\n\nHTTP/1.1 102 Processing\nX-A: 1\n\nHTTP/1.1 201\n"
+       "Content-Length: 3\n\n\n\n\n", "POST", "HTTP/1.1", 201, "Created", {{"Content-Length", "3"}}, "\n\n\n"},
+      {"trailer announced and sent", "HTTP/1.1 500 Internal Server Error\r\nTrailer: X-Trailer\r\n"
+       "Transfer-Encoding: chunked\r\nX-A: a\r\n\r\n2\r\nno\r\n0\r\nX-Trailer: t\r\n\r\n",
+       "GET", "HTTP/1.1", 500, "Internal Server Error", {{"X-A", "a"}}, "no"},
+      {"a trailer announced without chunks is a header", "HTTP/1.1 200 OK\r\nTrailer: X-Trailer\r\n"
+       "Content-Length: 0\r\n\r\n", "GET", "HTTP/1.1", 200, "OK",
+       {{"Trailer", "X-Trailer"}, {"Content-Length", "0"}}, ""},
       {"gzip undone", "HTTP/1.1 200 OK\r\nContent-Encoding: GZIP\r\nContent-Length: " + std::to_string(packed.size()) +
                           "\r\nContent-Type: application/json\r\n\r\n" + packed,
        "GET", "HTTP/1.1", 200, "OK", {{"Content-Type", "application/json"}}, payload},
@@ -145,9 +159,9 @@ TEST(ReadResponse, FailsWithoutACompleteHead) {
   const Case cases[] = {
       {"nothing at all", "", "EOF"},
       {"a head cut short", "HTTP/1.1 200 OK\r\nContent-Length: 2", "unexpected EOF"},
-      {"line ends without CR", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok",
-       "malformed HTTP response \"HTTP/1.1 200 OK\": bad reason"},
       {"a line that is no header", "HTTP/1.1 200 OK\r\nnot a header\r\n\r\n",
+       "malformed HTTP response \"HTTP/1.1 200 OK\": bad field"},
+      {"a line that is no header, bare line ends", "HTTP/1.1 200 OK\nnot a header\n\n",
        "malformed HTTP response \"HTTP/1.1 200 OK\": bad field"},
       {"another protocol", "SSH-2.0-OpenSSH_9.2\r\n", "malformed HTTP response \"SSH-2.0-OpenSSH_9.2\": bad version"},
       {"a status that is not three digits", "HTTP/1.1 2000 OK\r\n\r\n", "malformed HTTP response \"HTTP/1.1 2000 OK\": bad status"},

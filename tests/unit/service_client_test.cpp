@@ -122,9 +122,8 @@ class DoRequestTest : public ::testing::Test {
     util::SetExitHandlerForTesting([](int status) { throw ProcessExit{status}; });
     terminal::SetColorsEnabledForTesting(false);
     trace::NewLogger("true");
-    SetTransportFactoryForTesting([this]() -> util::Result<std::unique_ptr<http::Transport>> {
-      return {std::make_unique<ForwardingTransport>(script_), std::nullopt};
-    });
+    SetTransportFactoryForTesting(
+        [this]() -> std::unique_ptr<http::Transport> { return std::make_unique<ForwardingTransport>(script_); });
     cmd_.serviceEndpoint = &endpoint_;
     cmd_.spaceGuid = &space_;
     cmd_.accessToken = "bearer secret-token";
