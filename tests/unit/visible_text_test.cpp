@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "util/visible_text.h"
 
@@ -61,6 +62,29 @@ TEST(VisibleText, TextWithNothingToEscapeComesBackByteForByte) {
   }
   const std::string dump = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"a\":\"b\\tc\"}\n\tindented";
   EXPECT_EQ(dump, VisibleFreeText(dump));
+}
+
+// A character to escape is found wherever it falls in a plain run, between plain
+// neighbours of either end of the printable range.
+TEST(VisibleText, FindsWhatToEscapeAtEveryPosition) {
+  const std::pair<std::string, std::string> escaped[] = {
+      {"\x1b", "\\x1b"}, {std::string(1, '\0'), "\\x00"}, {"\x1f", "\\x1f"}, {"\x7f", "\\x7f"},
+      {"\xC2\x9B", "\\u009b"}, {"\xE2\x80\xAE", "\\u202e"}, {"\xFF", "\\xff"}, {"\n", "\\n"},
+  };
+  const std::string fillers[] = {std::string(24, 'a'), std::string(24, '~'), std::string(24, ' ')};
+  for (const auto& [raw, shown] : escaped) {
+    for (const std::string& filler : fillers) {
+      for (std::size_t at = 0; at <= filler.size(); ++at) {
+        const std::string text = filler.substr(0, at) + raw + filler.substr(at);
+        EXPECT_EQ(filler.substr(0, at) + shown + filler.substr(at), VisibleOneLine(text)) << shown << " at " << at;
+      }
+    }
+  }
+  // UTF-8 that stays, next to plain bytes at every offset.
+  for (std::size_t at = 0; at <= 16; ++at) {
+    const std::string text = std::string(at, '~') + "caf\xC3\xA9\xF0\x9F\x98\x80" + std::string(16 - at, '~');
+    EXPECT_EQ(text, VisibleOneLine(text)) << at;
+  }
 }
 
 }  // namespace
