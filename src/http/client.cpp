@@ -26,19 +26,20 @@ util::Error checkHeaders(const Headers& headers) {
   return std::nullopt;
 }
 
-std::string callError(std::string_view method, std::string_view url, std::string_view reason) {
-  return MethodForErrors(method) + " \"" + std::string(url) + "\": " + std::string(reason);
-}
-
-}  // namespace
-
-std::string MethodForErrors(std::string_view method) {
+// `method` as the error texts show it: "GET" -> "Get".
+std::string methodForErrors(std::string_view method) {
   std::string out(method);
   for (std::size_t i = 1; i < out.size(); ++i) {
     if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
   }
   return out;
 }
+
+std::string callError(std::string_view method, std::string_view url, std::string_view reason) {
+  return methodForErrors(method) + " \"" + std::string(url) + "\": " + std::string(reason);
+}
+
+}  // namespace
 
 RedirectAction RedirectPolicy(std::string_view method, int statusCode) {
   if (method == "GET") {

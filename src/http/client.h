@@ -56,7 +56,4 @@ inline constexpr int kMaxRequests = 10;
 // read `Get "<url>": <reason>`, the word always from the caller's own method.
 util::Result<Response> Do(Transport& transport, const Request& request);
 
-// `method` as the error texts show it: "GET" -> "Get".
-std::string MethodForErrors(std::string_view method);
-
 }  // namespace http

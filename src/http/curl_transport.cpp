@@ -232,11 +232,8 @@ class CurlTransport final : public Transport {
     if (ok && url.scheme == "https") ok = setTrustedRoots(h, roots);
     if (!ok) return util::Result<Response>::failure("libcurl refused a setting");
 
-    CURLcode rc;
-    {
-      const BrokenPipeHeldOnThisThread heldPipe;
-      rc = api_.easyPerform(h);
-    }
+    const BrokenPipeHeldOnThisThread heldPipe;
+    const CURLcode rc = api_.easyPerform(h);
     if (rc != CURLE_OK) {
       const std::string reason = errorBuffer[0] != '\0' ? errorBuffer : api_.easyStrerror(rc);
       if (!exchange.headersDone) return util::Result<Response>::failure(reason);
