@@ -89,6 +89,7 @@ TEST_F(CheckPhaseTest, WaitShorterThanOnePauseEndsWithTheFirstPhaseAndNoReRead) 
 }
 
 TEST_F(CheckPhaseTest, TheRecordsIdIsShownAsEscapesWhereItWouldSteerTheTerminal) {
+  SetPollIntervalForTesting(10 * util::Second);  // a wait of 0 must meet its deadline before any re-read
   auto service = std::make_shared<ScriptedService>(std::vector{deploymentIn(0, "IN_PROGRESS", "id\x1b]0;t\a\n")});
   util::Error err = checkPhase(cmd_, phaseCheck("rampup", "0", false, "lbl"), readerOf(service));
   EXPECT_EQ(err, std::optional<std::string>("Error waiting for deployment (id\\x1b]0;t\\a\\n) in phase (Initial) to "
