@@ -78,16 +78,10 @@ void Printf(std::string_view entry, Origin origin) {
     case Destination::Stdout:
       util::WriteStdout(origin == Origin::Outside ? util::VisibleFreeText(text) : text);
       return;
-    case Destination::File: {
-      std::size_t written = 0;
-      while (written < text.size()) {
-        ssize_t n = ::write(gFileDescriptor, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        written += static_cast<std::size_t>(n);
-      }
+    case Destination::File:
+      // A trace that cannot be written is not the command's failure: the run goes on.
+      util::WriteFully(gFileDescriptor, text);
       return;
-    }
   }
 }
 

@@ -1,10 +1,9 @@
 #include "util/output.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <mutex>
 
 #include "util/process.h"
@@ -16,14 +15,11 @@ std::mutex gOutputMutex;
 std::string* gCapturedOut = nullptr;
 std::string* gCapturedErr = nullptr;
 
-// Writes all of `text` to the descriptor; 0 or the errno of the failed write.
-int writeAll(int fd, std::string_view text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<std::size_t>(n);
+// Waits until a non-blocking descriptor takes bytes again; 0 or the errno of the wait.
+int waitUntilWritable(int fd) {
+  pollfd writable{fd, POLLOUT, 0};
+  while (::poll(&writable, 1, -1) < 0) {
+    if (errno != EINTR) return errno;
   }
   return 0;
 }
@@ -32,7 +28,7 @@ int writeAll(int fd, std::string_view text) {
 // would otherwise take a partial result for a whole one. A reader that went away
 // needs no explanation; any other failure gets one line where it can still be read.
 [[noreturn]] void failedStandardOutput(int error) {
-  if (error != EPIPE) writeAll(STDERR_FILENO, "write /dev/stdout: " + SystemMessage(error) + "\n");
+  if (error != EPIPE) WriteFully(STDERR_FILENO, "write /dev/stdout: " + SystemMessage(error) + "\n");
   ExitProcess(1);
 }
 
@@ -44,7 +40,7 @@ int writeTo(bool standardOutput, std::string_view text) {
     capture->append(text);
     return 0;
   }
-  return writeAll(standardOutput ? STDOUT_FILENO : STDERR_FILENO, text);
+  return WriteFully(standardOutput ? STDOUT_FILENO : STDERR_FILENO, text);
 }
 }  // namespace
 
@@ -55,13 +51,23 @@ void WriteStdout(std::string_view text) {
 // Nothing is left to tell a user whose standard error fails.
 void WriteStderr(std::string_view text) { writeTo(false, text); }
 
-void FlushStandardStreams() {
-  std::lock_guard<std::mutex> lock(gOutputMutex);
-  std::fflush(stdout);
-  std::fflush(stderr);
+// A descriptor shared with other programs (a terminal, a pipe) may have been left
+// non-blocking by whoever started this one: a full one is waited for, as for a
+// blocking one, never taken for a failure.
+int WriteFully(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (const int error = waitUntilWritable(fd)) return error;
+      continue;
+    }
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
 }
-
-void IgnoreBrokenPipeSignal() { std::signal(SIGPIPE, SIG_IGN); }
 
 void CaptureStandardStreamsForTesting(std::string* out, std::string* err) {
   std::lock_guard<std::mutex> lock(gOutputMutex);

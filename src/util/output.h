@@ -9,11 +9,11 @@ namespace util {
 
 void WriteStdout(std::string_view text);
 void WriteStderr(std::string_view text);
-void FlushStandardStreams();
 
-// Makes a write to a closed pipe fail with EPIPE instead of killing the process, so that
-// the writer decides what a lost reader means (the program's choice, made at start).
-void IgnoreBrokenPipeSignal();
+// Writes all of `text` to the descriptor, resuming after interrupted and partial writes
+// and waiting while a descriptor left non-blocking is full. Returns 0, or the errno of
+// the write that failed.
+int WriteFully(int fd, std::string_view text);
 
 // Captures what would go to standard output / error (tests). Pass nullptr to restore.
 void CaptureStandardStreamsForTesting(std::string* out, std::string* err);

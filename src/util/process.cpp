@@ -3,10 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
-
-#include "util/output.h"
+#include <csignal>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUILLMAR_LEAK_CHECK 1
@@ -22,7 +20,19 @@
 namespace util {
 namespace {
 std::atomic<ExitHandler> gExitHandler{nullptr};
+
+// Runs inside operator new, on whichever thread ran out: it may neither allocate nor
+// take the output lock, which the failing thread may hold.
+void onAllocationFailure() {
+  static constexpr char kMessage[] = "fatal error: out of memory\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  ExitProcess(1);
 }
+}  // namespace
+
+void IgnoreBrokenPipeSignal() { std::signal(SIGPIPE, SIG_IGN); }
+
+void EndRunOnAllocationFailure() { std::set_new_handler(onAllocationFailure); }
 
 void SetExitHandlerForTesting(ExitHandler handler) { gExitHandler.store(handler); }
 
@@ -30,7 +40,6 @@ void ExitProcess(int status) {
   if (ExitHandler handler = gExitHandler.load()) {
     handler(status);
   }
-  FlushStandardStreams();
 #ifdef QUILLMAR_LEAK_CHECK
   // _exit skips the checker's own exit hook: without this, no run of the program is
   // ever checked for leaks. A leak ends the process with the sanitizer's status.

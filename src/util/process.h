@@ -1,7 +1,17 @@
 #pragma once
-// Ending the process from any thread: output written so far is flushed, then the
-// process ends at once without running destructors under threads that still run.
+// How the process behaves as a whole: the policies set once at start, and ending the
+// process from any thread at once, without running destructors under threads that
+// still run.
 namespace util {
+
+// Makes a write to a closed pipe or socket fail with EPIPE instead of killing the
+// process, on every thread and in every library, so that the writer decides what a
+// lost reader or peer means.
+void IgnoreBrokenPipeSignal();
+
+// Makes a failed allocation anywhere end the run with one line on standard error and
+// status 1, instead of an exception that would abort the process.
+void EndRunOnAllocationFailure();
 
 [[noreturn]] void ExitProcess(int status);
 

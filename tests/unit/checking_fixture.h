@@ -93,7 +93,9 @@ class CheckingCommandTest : public ::testing::Test {
   }
 
   std::string out() {
-    util::FlushStandardStreams();
+    // Pointing the capture at the same strings takes the output lock, after which every
+    // piece written before, on any thread, is there.
+    util::CaptureStandardStreamsForTesting(&out_, &err_);
     return out_;
   }
 
