@@ -2,7 +2,10 @@
 // as their text) and this handler routes each value to its field.
 #include "json/decoder.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -18,6 +21,26 @@ namespace {
 
 // Nesting deeper than this is refused before it can exhaust any stack.
 constexpr std::size_t kMaxDepth = 10000;
+
+// The reader's own stack grows with the longest text of an answer. RapidJSON's default
+// allocator hands it a null pointer when memory runs out, which it would write through;
+// this one fails as every other allocation of the program does, through operator new.
+class StackAllocator {
+ public:
+  static const bool kNeedFree = true;
+  void* Malloc(std::size_t size) { return size != 0 ? ::operator new(size) : nullptr; }
+  void* Realloc(void* original, std::size_t originalSize, std::size_t newSize) {
+    if (newSize == 0) {
+      Free(original);
+      return nullptr;
+    }
+    void* moved = ::operator new(newSize);
+    if (original != nullptr) std::memcpy(moved, original, std::min(originalSize, newSize));
+    Free(original);
+    return moved;
+  }
+  static void Free(void* block) { ::operator delete(block); }
+};
 
 // A read-only stream over a text of known length (RapidJSON's own string stream stops
 // at the first NUL and needs one at the end).
@@ -328,7 +351,7 @@ DecodeOutcome decode(std::string_view body, Slot root) {
   const ReaderInput input(body);
   ViewStream stream(input.text());
   Handler handler(root, body, stream);
-  rapidjson::Reader reader;
+  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, StackAllocator> reader;
   constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
   DecodeOutcome outcome;

@@ -52,6 +52,12 @@ def cfhost_binary():
     return _required("CFHOST_BIN")
 
 
+def sanitizer_build():
+    """Whether the plug-in was built with a sanitizer, which needs far more address
+    space than the program itself."""
+    return os.environ.get("QUILLMAR_SANITIZED") == "1"
+
+
 def build_number():
     """The version's build number the plug-in was built with."""
     text = os.environ.get("QUILLMAR_BUILD_NUMBER", "105")
