@@ -2,7 +2,8 @@
 # built first, compresses each catalogue into a generated source file. Editing a catalogue
 # re-runs its generation; nothing is read from disk at run time.
 
-add_executable(quillmar_embed_gzip ${CMAKE_SOURCE_DIR}/tools/embed_gzip.cpp ${CMAKE_SOURCE_DIR}/src/json/utf8.cpp)
+add_executable(quillmar_embed_gzip ${CMAKE_SOURCE_DIR}/tools/embed_gzip.cpp ${CMAKE_SOURCE_DIR}/src/json/utf8.cpp
+                                   ${CMAKE_SOURCE_DIR}/src/util/char_escape.cpp)
 target_include_directories(quillmar_embed_gzip PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(quillmar_embed_gzip PRIVATE ZLIB::ZLIB quillmar_warnings)
 

@@ -1,7 +1,7 @@
 #pragma once
-// UTF-8 decoding with the strict rules the service's JSON uses: overlong forms, encoded
-// surrogates and code points past U+10FFFF are invalid, and an invalid sequence counts
-// as one bad byte at a time (each becomes one U+FFFD).
+// UTF-8 as the service's JSON is read: the program's one decoder (util::DecodeUtf8:
+// overlong forms, encoded surrogates and code points past U+10FFFF are invalid), with
+// an invalid sequence counted as one bad byte at a time (each becomes one U+FFFD).
 #include <cstddef>
 #include <string>
 #include <string_view>
