@@ -6,6 +6,8 @@
 #include <csignal>
 #include <new>
 
+#include "util/output.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QUILLMAR_LEAK_CHECK 1
 #elif defined(__has_feature)
@@ -24,8 +26,7 @@ std::atomic<ExitHandler> gExitHandler{nullptr};
 // Runs inside operator new, on whichever thread ran out: it may neither allocate nor
 // take the output lock, which the failing thread may hold.
 void onAllocationFailure() {
-  static constexpr char kMessage[] = "fatal error: out of memory\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  WriteFully(STDERR_FILENO, "fatal error: out of memory\n");
   ExitProcess(1);
 }
 }  // namespace
