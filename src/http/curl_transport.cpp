@@ -9,9 +9,7 @@
 #define CURL_NO_OLDIES 1
 #include <curl/curl.h>
 #include <dlfcn.h>
-#include <pthread.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -94,39 +92,6 @@ const LoadedApi& loadedApi() {
   std::call_once(once, [] { loaded.err = openLibrary(loaded.api); });
   return loaded;
 }
-
-// A peer that goes away while the TLS library writes to it raises SIGPIPE on the
-// writing thread (older libcurl lets the TLS library write to the socket itself).
-// Blocked on this thread for the exchange and taken back afterwards, the signal leaves
-// only the write's error, and the rest of the process keeps its own signal handling.
-class BrokenPipeHeldOnThisThread {
- public:
-  BrokenPipeHeldOnThisThread() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    alreadyPending_ = pending();
-  }
-  ~BrokenPipeHeldOnThisThread() {
-    if (!alreadyPending_ && pending()) {
-      const timespec noWait{};
-      sigtimedwait(&pipe_, nullptr, &noWait);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  BrokenPipeHeldOnThisThread(const BrokenPipeHeldOnThisThread&) = delete;
-  BrokenPipeHeldOnThisThread& operator=(const BrokenPipeHeldOnThisThread&) = delete;
-
- private:
-  bool pending() const {
-    sigset_t set;
-    sigpending(&set);
-    return sigismember(&set, SIGPIPE) == 1;
-  }
-  sigset_t pipe_{};
-  sigset_t previous_{};
-  bool alreadyPending_ = false;
-};
 
 // What one exchange collects from libcurl's callbacks.
 struct Exchange {
@@ -232,7 +197,6 @@ class CurlTransport final : public Transport {
     if (ok && url.scheme == "https") ok = setTrustedRoots(h, roots);
     if (!ok) return util::Result<Response>::failure("libcurl refused a setting");
 
-    const BrokenPipeHeldOnThisThread heldPipe;
     const CURLcode rc = api_.easyPerform(h);
     if (rc != CURLE_OK) {
       const std::string reason = errorBuffer[0] != '\0' ? errorBuffer : api_.easyStrerror(rc);

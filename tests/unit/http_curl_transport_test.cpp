@@ -1,8 +1,5 @@
 // The libcurl transport against the simulated service on loopback.
 #include <gtest/gtest.h>
-#include <pthread.h>
-
-#include <csignal>
 
 #include "fake_service_process.h"
 #include "http/client.h"
@@ -177,30 +174,6 @@ TEST_F(CurlTransportTest, ABodyCutShortKeepsTheAnswerAndReportsTheBody) {
 
   auto dropped = send(get(svc.url() + "/v1/info/"));
   ASSERT_TRUE(dropped.err);
-}
-
-// How the program treats a reader or peer that went away is the program's choice: a
-// call over https leaves the signal's disposition and the thread's mask as they were.
-TEST_F(CurlTransportTest, LeavesTheProcesssSignalHandlingAlone) {
-  FakeServiceProcess svc({.tls = true, .rulesJson = R"([{"drop": true}])"});
-  env_.set("SSL_CERT_FILE", svc.caFile());
-  env_.set("SSL_CERT_DIR", svc.dir() + "/none");
-  struct sigaction before {};
-  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &before), 0);
-  sigset_t maskBefore;
-  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore), 0);
-
-  for (int call = 0; call < 2; ++call) send(get(svc.url() + "/v1/info/"));  // one dropped, one answered
-
-  struct sigaction after {};
-  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &after), 0);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
-  sigset_t maskAfter;
-  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter), 0);
-  EXPECT_EQ(sigismember(&maskAfter, SIGPIPE), sigismember(&maskBefore, SIGPIPE));
-  sigset_t pending;
-  sigpending(&pending);
-  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 }  // namespace
