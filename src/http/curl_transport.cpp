@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "http/body_limit.h"
 #include "http/trusted_roots.h"
 #include "http/wire_headers.h"
 
@@ -97,6 +98,7 @@ const LoadedApi& loadedApi() {
 struct Exchange {
   Response response;
   bool headersDone = false;  // the final answer's header block has ended
+  bool bodyTooLarge = false;  // the body passed the limit and the transfer was stopped
 };
 
 void takeHeaderLine(Exchange& ex, std::string_view line) {
@@ -135,8 +137,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// libcurl hands over the body already inflated, so the limit counts what is delivered.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Exchange*>(user)->response.body.append(data, size * count);
+  Exchange& ex = *static_cast<Exchange*>(user);
+  if (!AppendWithinLimit(ex.response.body, std::string_view(data, size * count))) {
+    ex.bodyTooLarge = true;
+    return 0;  // less than was handed over: libcurl ends the transfer with a write error
+  }
   return size * count;
 }
 
@@ -199,7 +206,10 @@ class CurlTransport final : public Transport {
 
     const CURLcode rc = api_.easyPerform(h);
     if (rc != CURLE_OK) {
-      const std::string reason = errorBuffer[0] != '\0' ? errorBuffer : api_.easyStrerror(rc);
+      // libcurl's words for the write error would not say why the body was refused.
+      const std::string reason = exchange.bodyTooLarge     ? BodyTooLargeText()
+                                 : errorBuffer[0] != '\0' ? std::string(errorBuffer)
+                                                          : std::string(api_.easyStrerror(rc));
       if (!exchange.headersDone) return util::Result<Response>::failure(reason);
       exchange.response.bodyError = reason;
     }
