@@ -29,6 +29,14 @@ add_custom_target(go_test_host ALL DEPENDS ${CFHOST_BIN})
 add_executable(quillmar_host_probe ${QUILLMAR_E2E_DIR}/host_probe.cpp)
 target_link_libraries(quillmar_host_probe PRIVATE quillmar_core quillmar_warnings)
 
+# The sanitizers reserve terabytes of address space: suites that run the plug-in under an
+# address-space limit leave the limit out for such a build.
+if(QUILLMAR_ASAN OR QUILLMAR_TSAN)
+  set(QUILLMAR_E2E_SANITIZED 1)
+else()
+  set(QUILLMAR_E2E_SANITIZED 0)
+endif()
+
 file(GLOB QUILLMAR_E2E_SUITES CONFIGURE_DEPENDS ${QUILLMAR_E2E_DIR}/test_*.py)
 foreach(suite ${QUILLMAR_E2E_SUITES})
   get_filename_component(suite_name ${suite} NAME_WE)
@@ -38,5 +46,5 @@ foreach(suite ${QUILLMAR_E2E_SUITES})
   set_tests_properties(e2e.${suite_name} PROPERTIES
     LABELS e2e
     TIMEOUT 600
-    ENVIRONMENT "QUILLMAR_BIN=$<TARGET_FILE:quillmar>;CFHOST_BIN=${CFHOST_BIN};QUILLMAR_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUILLMAR_PROBE_BIN=$<TARGET_FILE:quillmar_host_probe>;QUILLMAR_BUILD_NUMBER=${Build_Number};PYTHONDONTWRITEBYTECODE=1")
+    ENVIRONMENT "QUILLMAR_BIN=$<TARGET_FILE:quillmar>;CFHOST_BIN=${CFHOST_BIN};QUILLMAR_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUILLMAR_PROBE_BIN=$<TARGET_FILE:quillmar_host_probe>;QUILLMAR_BUILD_NUMBER=${Build_Number};QUILLMAR_SANITIZED=${QUILLMAR_E2E_SANITIZED};PYTHONDONTWRITEBYTECODE=1")
 endforeach()

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_service_process.h"
+#include "http/body_limit.h"
 #include "http/client.h"
 #include "http/curl_transport.h"
 #include "http/dump.h"
@@ -174,6 +175,33 @@ TEST_F(CurlTransportTest, ABodyCutShortKeepsTheAnswerAndReportsTheBody) {
 
   auto dropped = send(get(svc.url() + "/v1/info/"));
   ASSERT_TRUE(dropped.err);
+}
+
+// libcurl hands the body over already inflated, in pieces of its own choosing: the
+// limit counts those, and the room made for them stays within it too.
+TEST_F(CurlTransportTest, HoldsABodyOfExactlyTheLimitAndRefusesOneByteMore) {
+  const std::string limit = std::to_string(kMaxBodyBytes);
+  const std::string more = std::to_string(kMaxBodyBytes + 1);
+  FakeServiceProcess svc({.rulesJson = "[{\"stream_bytes\": " + limit + "}, {\"stream_bytes\": " + limit +
+                                       ", \"gzip\": true}, {\"stream_bytes\": " + more + ", \"chunked\": true}, " +
+                                       "{\"stream_bytes\": " + more + ", \"gzip\": true}]"});
+  const struct {
+    const char* what;
+    bool refused;
+  } cases[] = {{"exactly the limit", false}, {"exactly the limit inflated", false},
+               {"one byte more in chunks", true}, {"one byte more inflated", true}};
+  for (const auto& c : cases) {
+    auto got = send(get(svc.url() + "/v1/info/"));
+    ASSERT_FALSE(got.err) << c.what << ": " << *got.err;
+    EXPECT_EQ(got.value.statusCode, 200) << c.what;
+    EXPECT_LE(got.value.body.capacity(), kMaxBodyBytes) << c.what;
+    if (c.refused) {
+      EXPECT_EQ(got.value.bodyError, "response body larger than 128 MiB") << c.what;
+    } else {
+      EXPECT_FALSE(got.value.bodyError) << c.what << ": " << *got.value.bodyError;
+      EXPECT_EQ(got.value.body.size(), kMaxBodyBytes) << c.what;
+    }
+  }
 }
 
 }  // namespace
