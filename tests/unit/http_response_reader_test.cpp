@@ -257,7 +257,8 @@ TEST(ReadResponse, InflatesGzipSplitAcrossReadsAnywhere) {
   for (int i = 0; payload.size() < 300 * 1024; ++i) payload += "{\"line\":" + std::to_string(i % 97) + "}\n";
   const std::string one = gzipped(payload);
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n";
-  const std::string lengthFramed = head + "Content-Length: " + std::to_string(one.size() * 3) + "\r\n\r\n" + one + one + one;
+  const std::string lengthFramed =
+      head + "Content-Length: " + std::to_string(one.size() * 3) + "\r\n\r\n" + one + one + one;
   const std::string toTheEnd = head + "\r\n" + one + one;
   for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4093}, std::size_t{65537}}) {
     util::Result<Response> three = read(lengthFramed, piece);
