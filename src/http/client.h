@@ -23,7 +23,7 @@ struct Response {
   int statusCode = 0;
   std::string reasonPhrase;
   Headers headers;  // canonical names, in the order received
-  std::string body;  // whole, already decompressed
+  std::string body;  // whole, already decompressed; at most kMaxBodyBytes of it (body_limit.h)
   // Set when the headers arrived but the body could not be read completely.
   util::Error bodyError;
 };

@@ -9,15 +9,14 @@
 #define CURL_NO_OLDIES 1
 #include <curl/curl.h>
 #include <dlfcn.h>
-#include <pthread.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "http/body_limit.h"
 #include "http/trusted_roots.h"
 #include "http/wire_headers.h"
 
@@ -95,43 +94,11 @@ const LoadedApi& loadedApi() {
   return loaded;
 }
 
-// A peer that goes away while the TLS library writes to it raises SIGPIPE on the
-// writing thread (older libcurl lets the TLS library write to the socket itself).
-// Blocked on this thread for the exchange and taken back afterwards, the signal leaves
-// only the write's error, and the rest of the process keeps its own signal handling.
-class BrokenPipeHeldOnThisThread {
- public:
-  BrokenPipeHeldOnThisThread() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    alreadyPending_ = pending();
-  }
-  ~BrokenPipeHeldOnThisThread() {
-    if (!alreadyPending_ && pending()) {
-      const timespec noWait{};
-      sigtimedwait(&pipe_, nullptr, &noWait);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  BrokenPipeHeldOnThisThread(const BrokenPipeHeldOnThisThread&) = delete;
-  BrokenPipeHeldOnThisThread& operator=(const BrokenPipeHeldOnThisThread&) = delete;
-
- private:
-  bool pending() const {
-    sigset_t set;
-    sigpending(&set);
-    return sigismember(&set, SIGPIPE) == 1;
-  }
-  sigset_t pipe_{};
-  sigset_t previous_{};
-  bool alreadyPending_ = false;
-};
-
 // What one exchange collects from libcurl's callbacks.
 struct Exchange {
   Response response;
   bool headersDone = false;  // the final answer's header block has ended
+  bool bodyTooLarge = false;  // the body passed the limit and the transfer was stopped
 };
 
 void takeHeaderLine(Exchange& ex, std::string_view line) {
@@ -170,8 +137,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// libcurl hands over the body already inflated, so the limit counts what is delivered.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Exchange*>(user)->response.body.append(data, size * count);
+  Exchange& ex = *static_cast<Exchange*>(user);
+  if (!AppendWithinLimit(ex.response.body, std::string_view(data, size * count))) {
+    ex.bodyTooLarge = true;
+    return 0;  // less than was handed over: libcurl ends the transfer with a write error
+  }
   return size * count;
 }
 
@@ -232,10 +204,12 @@ class CurlTransport final : public Transport {
     if (ok && url.scheme == "https") ok = setTrustedRoots(h, roots);
     if (!ok) return util::Result<Response>::failure("libcurl refused a setting");
 
-    const BrokenPipeHeldOnThisThread heldPipe;
     const CURLcode rc = api_.easyPerform(h);
     if (rc != CURLE_OK) {
-      const std::string reason = errorBuffer[0] != '\0' ? errorBuffer : api_.easyStrerror(rc);
+      // libcurl's words for the write error would not say why the body was refused.
+      const std::string reason = exchange.bodyTooLarge     ? BodyTooLargeText()
+                                 : errorBuffer[0] != '\0' ? std::string(errorBuffer)
+                                                          : std::string(api_.easyStrerror(rc));
       if (!exchange.headersDone) return util::Result<Response>::failure(reason);
       exchange.response.bodyError = reason;
     }

@@ -1,5 +1,7 @@
 #include "http/head_normaliser.h"
 
+#include "http/headers.h"
+
 namespace http {
 namespace {
 
@@ -21,8 +23,6 @@ int statusCode(std::string_view line) {
 bool endsAfterCode(std::string_view line) { return statusCode(line) >= 0 && line.size() == line.find(' ') + 4; }
 
 }  // namespace
-
-bool IsInterimStatus(int status) { return status >= 100 && status < 200 && status != 101; }
 
 void HeadNormaliser::append(std::string& out, std::string_view bytes) {
   while (inHead_ && !bytes.empty()) {

@@ -10,9 +10,6 @@
 
 namespace http {
 
-// Whether an answer with `status` is an interim one, followed by the real answer.
-bool IsInterimStatus(int status);
-
 class HeadNormaliser {
  public:
   // Appends `bytes` to `out`. While in a head, every line end becomes CRLF, and a status

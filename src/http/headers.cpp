@@ -33,6 +33,8 @@ std::string CanonicalHeaderKey(std::string_view name) {
   return out;
 }
 
+bool IsInterimStatus(int status) { return status >= 100 && status < 200 && status != 101; }
+
 std::string_view TrimBlanks(std::string_view value) {
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);

@@ -1,6 +1,7 @@
 #pragma once
 // HTTP header lists as the client keeps them: ordered (name, value) pairs, one pair per
-// value, names in canonical form once they come from the wire.
+// value, names in canonical form once they come from the wire; and what a status says
+// of the answer.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,9 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // "Content-Type"). A name holding a blank or a byte that may not appear in a header
 // name is returned unchanged.
 std::string CanonicalHeaderKey(std::string_view name);
+
+// Whether an answer with `status` is an interim one, followed by the real answer.
+bool IsInterimStatus(int status);
 
 // `value` without the blanks and tabs around it, as header values are taken.
 std::string_view TrimBlanks(std::string_view value);

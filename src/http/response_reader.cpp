@@ -1,7 +1,5 @@
 #include "http/response_reader.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -10,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "http/body_limit.h"
+#include "http/gzip_inflater.h"
 #include "http/head_normaliser.h"
 #include "http/headers.h"
 #include "http/wire_headers.h"
@@ -26,37 +26,65 @@ constexpr std::size_t kReadSize = 64 * 1024;
 // only the peer's word.
 constexpr std::uint64_t kMaxReserve = 16 * 1024 * 1024;
 
-// A body read into a std::string, with room made up front only within reason.
+// A body read into a std::string within the body limit, gzip undone as it arrives,
+// with room made up front only within reason.
 struct AnswerBody {
-  using value_type = std::string;
+  struct value_type {
+    std::string bytes;
+    bool gzipped = false;  // set once the head is read
+    util::Error refused;   // why the reader stopped taking bytes
+  };
 
   class reader {
    public:
     template <bool isRequest, class Fields>
     reader(beast_http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
 
+    // Called when the body begins, after the head (the reader itself is made with the parser).
     void init(const boost::optional<std::uint64_t>& length, error_code& ec) {
-      if (length) body_.reserve(static_cast<std::size_t>(std::min(*length, kMaxReserve)));
+      if (body_.gzipped) {
+        inflater_ = std::make_unique<GzipInflater>();  // a compressed length says little of the inflated one
+      } else if (length) {
+        body_.bytes.reserve(static_cast<std::size_t>(std::min(*length, kMaxReserve)));
+      }
       ec = {};
     }
 
     template <class ConstBufferSequence>
     std::size_t put(const ConstBufferSequence& buffers, error_code& ec) {
       std::size_t taken = 0;
+      ec = {};
       for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers);
            ++it) {
         boost::asio::const_buffer piece = *it;
-        body_.append(static_cast<const char*>(piece.data()), piece.size());
+        const std::string_view bytes(static_cast<const char*>(piece.data()), piece.size());
+        util::Error err;
+        if (inflater_) {
+          err = inflater_->put(bytes, body_.bytes);
+        } else if (!AppendWithinLimit(body_.bytes, bytes)) {
+          err = BodyTooLargeText();
+        }
+        if (err) return refuse(std::move(*err), ec, taken);
         taken += piece.size();
       }
-      ec = {};
       return taken;
     }
 
-    void finish(error_code& ec) { ec = {}; }
+    void finish(error_code& ec) {
+      ec = {};
+      if (!inflater_) return;
+      if (util::Error err = inflater_->finish()) refuse(std::move(*err), ec, 0);
+    }
 
    private:
+    std::size_t refuse(std::string reason, error_code& ec, std::size_t taken) {
+      body_.refused = std::move(reason);
+      ec = beast_http::error::body_limit;  // stops the parser; the reason is the reader's own
+      return taken;
+    }
+
     value_type& body_;
+    std::unique_ptr<GzipInflater> inflater_;
   };
 };
 
@@ -143,38 +171,6 @@ util::Error feed(Parser& parser, PendingBytes& pending, bool headOnly) {
   return std::nullopt;
 }
 
-// Undoes gzip (one or more members) in place; on failure keeps what was inflated.
-util::Error gunzip(std::string& body) {
-  z_stream zs{};
-  if (inflateInit2(&zs, 15 + 16) != Z_OK) return std::string("gzip: cannot start inflating");
-  std::string out;
-  zs.next_in = reinterpret_cast<Bytef*>(body.data());
-  zs.avail_in = static_cast<uInt>(body.size());
-  util::Error err;
-  auto chunk = std::make_unique<char[]>(kReadSize);
-  for (;;) {
-    zs.next_out = reinterpret_cast<Bytef*>(chunk.get());
-    zs.avail_out = kReadSize;
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    out.append(chunk.get(), kReadSize - zs.avail_out);
-    if (rc == Z_STREAM_END) {
-      if (zs.avail_in == 0) break;
-      inflateReset(&zs);  // another member follows
-      continue;
-    }
-    if (rc == Z_OK) continue;
-    if (rc == Z_BUF_ERROR && zs.avail_in == 0) {
-      err = "unexpected EOF";
-    } else {
-      err = std::string("gzip: ") + (zs.msg != nullptr ? zs.msg : "invalid data");
-    }
-    break;
-  }
-  inflateEnd(&zs);
-  body = std::move(out);
-  return err;
-}
-
 std::string protoOf(unsigned version) {
   return "HTTP/" + std::to_string(version / 10) + "." + std::to_string(version % 10);
 }
@@ -190,8 +186,9 @@ util::Result<Response> ReadResponse(ByteStream& stream, std::string_view method)
   for (;;) {
     parser = std::make_unique<Parser>();
     parser->header_limit(static_cast<std::uint32_t>(headerBudget));
-    // No limit, as for the TLS transport. (Written as the largest value: this Boost
-    // compares lengths against an empty limit as if it were smaller than any.)
+    // The parser's own limit would count the bytes on the wire, gzip or not: the body
+    // limit is kept by the reader, on the body as delivered. (Written as the largest
+    // value: this Boost compares lengths against an empty limit as if it were smaller.)
     parser->body_limit(std::numeric_limits<std::uint64_t>::max());
     // The head alone first, so that its fields are taken before a trailer adds to them.
     parser->eager(false);
@@ -213,16 +210,15 @@ util::Result<Response> ReadResponse(ByteStream& stream, std::string_view method)
     response.headers.emplace_back(CanonicalHeaderKey(std::string_view(field.name_string().data(), field.name_string().size())),
                                   std::string(field.value()));
   }
-  parser->eager(true);
-  response.bodyError = feed(*parser, pending, false);
-  response.body = std::move(parser->get().body());
-
   const std::string* encoding = FindHeader(response.headers, "Content-Encoding");
   const bool gzipped = encoding != nullptr && IsGzip(*encoding);
-  if (gzipped && !response.body.empty()) {
-    util::Error err = gunzip(response.body);
-    if (!response.bodyError) response.bodyError = err;
-  }
+  AnswerBody::value_type& body = parser->get().body();
+  body.gzipped = gzipped;
+  parser->eager(true);
+  response.bodyError = feed(*parser, pending, false);
+  // When the reader stopped the parser, its reason says what the parser's code cannot.
+  if (body.refused) response.bodyError = std::move(body.refused);
+  response.body = std::move(body.bytes);
   response.headers = DeliveredHeaders(response.headers, gzipped);
   return {std::move(response), std::nullopt};
 }

@@ -22,9 +22,10 @@ inline constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
 
 // Reads the answer to a `method` request: interim (1xx) answers are passed over, then
 // the status line and headers (canonical names, in order) and the whole body by its
-// framing (chunked, Content-Length, or up to the end of the stream), gzip undone. Fails
-// when no complete head arrives; a body that cannot be read whole is kept as far as it
-// came, with bodyError set.
+// framing (chunked, Content-Length, or up to the end of the stream), gzip undone as it
+// arrives. Fails when no complete head arrives; a body that cannot be read whole, or
+// that would pass the body limit (body_limit.h), is kept as far as it came, with
+// bodyError set.
 util::Result<Response> ReadResponse(ByteStream& stream, std::string_view method);
 
 }  // namespace http

@@ -42,10 +42,49 @@ import os
 import socketserver
 import ssl
 import sys
+import threading
 import time
 import urllib.parse
+import zlib
 
-from fake_state import ACTIVE_STATUSES, FINAL_PHASE, Deployment, Rule, ServiceError, State
+from fake_state import (ACTIVE_STATUSES, FINAL_PHASE, STREAM_CAP, STREAM_STALL_SECONDS, Deployment, Rule,
+                        ServiceError, State)
+
+# What a streamed body is made of, and the most of it written at once.
+FILLER = b"x" * (1 << 20)
+STREAM_PIECE = 64 * 1024
+
+_gzipped_filler = {}  # inflated size -> the one gzip member, made once per process
+_gzipped_filler_lock = threading.Lock()
+
+
+def gzipped_filler(size):
+    """`size` filler bytes as one gzip member (a client may read only the first of
+    several). Made in pieces, so the inflated bytes are never held whole: a gibibyte
+    packs into about one megabyte."""
+    with _gzipped_filler_lock:
+        if size not in _gzipped_filler:
+            packer = zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS, 9, zlib.Z_RLE)
+            parts = []
+            left = size
+            whole = memoryview(FILLER)
+            while left > 0:
+                n = min(left, len(whole))
+                parts.append(packer.compress(whole[:n]))
+                left -= n
+            parts.append(packer.flush())
+            _gzipped_filler[size] = b"".join(parts)
+        return _gzipped_filler[size]
+
+
+def filler_pieces(size):
+    """The pieces of a plain streamed body: `size` bytes, or up to STREAM_CAP for "endless"."""
+    left = STREAM_CAP if size == "endless" else size
+    whole = memoryview(FILLER)
+    while left > 0:
+        n = min(left, STREAM_PIECE)
+        yield whole[:n]
+        left -= n
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -159,6 +198,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             # No answer at all: the server closes the connection after this handler.
             self.close_connection = True
             return
+        if "stream_bytes" in forced:
+            self.send_streamed(forced)
+            return
         headers = []
         status = int(forced.get("status", 302 if "redirect" in forced else 200))
         if "redirect" in forced:
@@ -174,6 +216,44 @@ class Handler(http.server.BaseHTTPRequestHandler):
             content_type = forced.get("content_type", "application/json" if body[:1] in (b"{", b"[") else
                                     "text/html; charset=utf-8")
         self.send_answer(status, body, headers=headers, content_type=content_type, rule=rule)
+
+    def send_streamed(self, forced):
+        """A body of forced["stream_bytes"] filler bytes, written piece by piece (see Rule)."""
+        size = forced["stream_bytes"]
+        chunked = bool(forced.get("chunked"))
+        packed = None
+        if forced.get("gzip"):
+            packed = memoryview(gzipped_filler(size))
+            pieces = (packed[at:at + STREAM_PIECE] for at in range(0, len(packed), STREAM_PIECE))
+        else:
+            pieces = filler_pieces(size)
+        self.send_response(int(forced.get("status", 200)))
+        self.send_header("Content-Type", forced.get("content_type", "text/plain; charset=utf-8"))
+        if packed is not None:
+            self.send_header("Content-Encoding", "gzip")
+        for name, value in forced.get("headers", []):
+            self.send_header(name, value)
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        elif size != "endless":
+            self.send_header("Content-Length", str(len(packed) if packed is not None else size))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        if self.command == "HEAD":
+            return
+        self.connection.settimeout(STREAM_STALL_SECONDS)
+        try:
+            for piece in pieces:
+                if chunked:
+                    self.wfile.write(b"%x\r\n" % len(piece))
+                self.wfile.write(piece)
+                if chunked:
+                    self.wfile.write(b"\r\n")
+            if chunked:
+                self.wfile.write(b"0\r\n\r\n")
+        except OSError:
+            pass  # the client hung up or stopped reading: the answer ends here
 
     # -- the service -----------------------------------------------------------------------
 
@@ -316,7 +396,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 state.log.clear()
                 answer = {}
             elif path == "/_fake/force" and self.command == "POST":
-                state.rules.append(Rule(value or {}))
+                try:
+                    state.rules.append(Rule(value or {}))
+                except ValueError as e:
+                    self.send_json(400, {"error": str(e)})
+                    return
                 answer = {}
             elif path == "/_fake/force" and self.command == "DELETE":
                 state.rules.clear()

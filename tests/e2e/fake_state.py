@@ -11,6 +11,11 @@ PHASE_NAMES = ["Initial", "Rampup", "Test", "Rampdown", "Final"]
 FINAL_PHASE = 4
 # Statuses in which a deployment is still under way (delete needs force then).
 ACTIVE_STATUSES = ("IN_PROGRESS", "PAUSED", "ABORTING")
+# The most bytes an "endless" streamed body sends, so that a client that reads without
+# end cannot keep the service busy without end; and how long a streamed body waits for
+# a client that stopped reading.
+STREAM_CAP = 4 << 30
+STREAM_STALL_SECONDS = 30
 
 
 def rfc3339(epoch_seconds):
@@ -145,11 +150,26 @@ class Rule:
     (send the body in chunks); "trailers" (list of [name, value] sent after the last
     chunk and announced in a Trailer header; implies "chunked"); "truncate" (announce more body than is sent, then hang
     up); "drop" (close the connection without an answer).
-    Without status/body/json/redirect/drop, the normal answer is sent, changed by the
-    other effects. "times" (default 1) is how many requests the rule applies to.
+    "stream_bytes": a body of that many filler bytes, made as it is sent and never held
+    whole, or "endless" for one that goes on until the client hangs up (or stops reading
+    for STREAM_STALL_SECONDS; never more than STREAM_CAP bytes). With "gzip" the count is
+    of the inflated bytes, sent as one gzip member made once per service process for each
+    size (an endless body cannot be gzipped). Sent with a Content-Length, or in chunks with
+    "chunked"; an endless body without "chunked" runs to the connection's end. "status"
+    (default 200), "content_type" (default text/plain) and "headers" apply as above.
+    Without status/body/json/redirect/drop/stream_bytes, the normal answer is sent,
+    changed by the other effects. "times" (default 1) is how many requests the rule
+    applies to. A rule that cannot be followed is refused with ValueError.
     """
 
     def __init__(self, forced):
+        if not isinstance(forced, dict):
+            raise ValueError("a rule is a JSON object")
+        size = forced.get("stream_bytes")
+        if size is not None and size != "endless" and not (isinstance(size, int) and size >= 0):
+            raise ValueError("stream_bytes is a byte count or \"endless\"")
+        if size == "endless" and forced.get("gzip"):
+            raise ValueError("an endless body cannot be gzipped")
         self.forced = forced
         self.remaining = int(forced.get("times", 1))
 
@@ -165,7 +185,8 @@ class Rule:
         return True
 
     def replaces_answer(self):
-        return any(k in self.forced for k in ("status", "body", "body_base64", "json", "redirect", "drop"))
+        return any(k in self.forced for k in ("status", "body", "body_base64", "json", "redirect", "drop",
+                                              "stream_bytes"))
 
 
 class State:

@@ -181,6 +181,12 @@ class FakeService:
         """Changes the next matching request's answer; see fake_service.Rule for the keys."""
         self._control("POST", "/_fake/force", rule)
 
+    def force_streamed_body(self, size, gzip=False, chunked=False, **rule):
+        """The next matching answer carries `size` filler bytes (or "endless" ones), made
+        as they are sent: gzip-compressed when `gzip` (`size` counting the inflated bytes),
+        in chunks when `chunked`, else with a Content-Length. Other rule keys as in force()."""
+        self.force(stream_bytes=size, gzip=gzip, chunked=chunked, **rule)
+
     def clear_forced(self):
         self._control("DELETE", "/_fake/force")
 

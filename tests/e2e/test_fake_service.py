@@ -10,6 +10,7 @@ import ssl
 import sys
 import time
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import service  # noqa: E402
@@ -130,6 +131,47 @@ class LifecycleTest(unittest.TestCase):
         self.assertIn(b"\r\nTrailer: X-Trailer, X-Other\r\n", head)
         self.assertIn(b"\r\nTransfer-Encoding: chunked\r\n", head)
         self.assertEqual(b"4\r\noops\r\n0\r\nX-Trailer: t\r\nX-Other: o\r\n\r\n", chunks)
+
+    def test_streamed_bodies_have_exactly_their_size(self):
+        size = 3 * 65536 + 5
+        rows = [  # gzip, chunked
+            (False, False), (False, True), (True, False), (True, True),
+        ]
+        for packed, chunked in rows:
+            with self.subTest(gzip=packed, chunked=chunked):
+                self.svc.force_streamed_body(size, gzip=packed, chunked=chunked, status=502)
+                status, headers, body = call(self.svc, "GET", "/v1/info/")
+                names = dict(headers)
+                self.assertEqual(502, status)
+                self.assertEqual(chunked, names.get("Transfer-Encoding") == "chunked")
+                self.assertEqual(not chunked, "Content-Length" in names)
+                self.assertEqual(packed, names.get("Content-Encoding") == "gzip")
+                if packed:
+                    inflater = zlib.decompressobj(16 + zlib.MAX_WBITS)
+                    inflated = inflater.decompress(body)
+                    self.assertEqual(b"", inflater.unused_data)  # one member, nothing after it
+                    body = inflated
+                self.assertEqual(b"x" * size, body)
+
+    def test_an_endless_body_ends_when_the_client_hangs_up(self):
+        for chunked in (False, True):
+            with self.subTest(chunked=chunked):
+                self.svc.force_streamed_body("endless", chunked=chunked)
+                with socket.create_connection(("127.0.0.1", self.svc.port), timeout=10) as conn:
+                    conn.sendall(b"GET /v1/info/ HTTP/1.1\r\nHost: svc\r\n\r\n")
+                    received = 0
+                    while received < 8 << 20:
+                        piece = conn.recv(65536)
+                        self.assertTrue(piece, "the endless body ended after %d bytes" % received)
+                        received += len(piece)
+                self.assertEqual(200, call(self.svc, "GET", "/v1/info/")[0])
+
+    def test_a_rule_that_cannot_be_followed_is_refused(self):
+        for rule in ({"stream_bytes": "endless", "gzip": True}, {"stream_bytes": -1}, {"stream_bytes": "many"}):
+            with self.subTest(rule):
+                with self.assertRaisesRegex(RuntimeError, " 400 "):
+                    self.svc.force(**rule)
+        self.assertEqual(200, call(self.svc, "GET", "/v1/info/")[0])
 
     def test_forced_rule_matches_only_its_method_and_delay_delays(self):
         self.svc.force(method="DELETE", status=418)

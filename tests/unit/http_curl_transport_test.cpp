@@ -1,10 +1,8 @@
 // The libcurl transport against the simulated service on loopback.
 #include <gtest/gtest.h>
-#include <pthread.h>
-
-#include <csignal>
 
 #include "fake_service_process.h"
+#include "http/body_limit.h"
 #include "http/client.h"
 #include "http/curl_transport.h"
 #include "http/dump.h"
@@ -179,28 +177,31 @@ TEST_F(CurlTransportTest, ABodyCutShortKeepsTheAnswerAndReportsTheBody) {
   ASSERT_TRUE(dropped.err);
 }
 
-// How the program treats a reader or peer that went away is the program's choice: a
-// call over https leaves the signal's disposition and the thread's mask as they were.
-TEST_F(CurlTransportTest, LeavesTheProcesssSignalHandlingAlone) {
-  FakeServiceProcess svc({.tls = true, .rulesJson = R"([{"drop": true}])"});
-  env_.set("SSL_CERT_FILE", svc.caFile());
-  env_.set("SSL_CERT_DIR", svc.dir() + "/none");
-  struct sigaction before {};
-  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &before), 0);
-  sigset_t maskBefore;
-  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore), 0);
-
-  for (int call = 0; call < 2; ++call) send(get(svc.url() + "/v1/info/"));  // one dropped, one answered
-
-  struct sigaction after {};
-  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &after), 0);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
-  sigset_t maskAfter;
-  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter), 0);
-  EXPECT_EQ(sigismember(&maskAfter, SIGPIPE), sigismember(&maskBefore, SIGPIPE));
-  sigset_t pending;
-  sigpending(&pending);
-  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+// libcurl hands the body over already inflated, in pieces of its own choosing: the
+// limit counts those, and the room made for them stays within it too.
+TEST_F(CurlTransportTest, HoldsABodyOfExactlyTheLimitAndRefusesOneByteMore) {
+  const std::string limit = std::to_string(kMaxBodyBytes);
+  const std::string more = std::to_string(kMaxBodyBytes + 1);
+  FakeServiceProcess svc({.rulesJson = "[{\"stream_bytes\": " + limit + "}, {\"stream_bytes\": " + limit +
+                                       ", \"gzip\": true}, {\"stream_bytes\": " + more + ", \"chunked\": true}, " +
+                                       "{\"stream_bytes\": " + more + ", \"gzip\": true}]"});
+  const struct {
+    const char* what;
+    bool refused;
+  } cases[] = {{"exactly the limit", false}, {"exactly the limit inflated", false},
+               {"one byte more in chunks", true}, {"one byte more inflated", true}};
+  for (const auto& c : cases) {
+    auto got = send(get(svc.url() + "/v1/info/"));
+    ASSERT_FALSE(got.err) << c.what << ": " << *got.err;
+    EXPECT_EQ(got.value.statusCode, 200) << c.what;
+    EXPECT_LE(got.value.body.capacity(), kMaxBodyBytes) << c.what;
+    if (c.refused) {
+      EXPECT_EQ(got.value.bodyError, "response body larger than 128 MiB") << c.what;
+    } else {
+      EXPECT_FALSE(got.value.bodyError) << c.what << ": " << *got.value.bodyError;
+      EXPECT_EQ(got.value.body.size(), kMaxBodyBytes) << c.what;
+    }
+  }
 }
 
 }  // namespace

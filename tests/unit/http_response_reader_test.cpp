@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <string>
 
+#include "http/body_limit.h"
 #include "http/response_reader.h"
 #include "http/wire_headers.h"
 
@@ -147,6 +149,126 @@ TEST(ReadResponse, KeepsWhatCameOfABodyThatIsCutOrBroken) {
     }
     ASSERT_TRUE(got.value.bodyError) << c.what;
     EXPECT_EQ(got.value.bodyError->rfind(c.bodyError, 0), 0u) << c.what << ": " << *got.value.bodyError;
+  }
+}
+
+// An answer whose body is made as it is read, never held whole: `size` bytes of 'x', or,
+// gzipped, `size` zero bytes deflated into one member.
+class GeneratedAnswer : public ByteStream {
+ public:
+  GeneratedAnswer(std::string head, std::uint64_t size, bool gzip) : head_(std::move(head)), left_(size), gzip_(gzip) {
+    if (gzip_) {
+      EXPECT_EQ(deflateInit2(&zs_, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    }
+  }
+  ~GeneratedAnswer() override {
+    if (gzip_) deflateEnd(&zs_);
+  }
+
+  // As from a socket: the head's end and the body's start arrive in one read.
+  util::Result<std::size_t> Read(char* data, std::size_t size) override {
+    const std::size_t headBytes = head_.copy(data, size, headAt_);
+    headAt_ += headBytes;
+    data += headBytes;
+    size -= headBytes;
+    const std::size_t n = size == 0 ? 0 : gzip_ ? deflated(data, size) : filled(data, size);
+    bodyBytesRead_ += n;
+    return {headBytes + n, std::nullopt};
+  }
+
+  // The body's bytes (compressed ones, for gzip) handed over so far.
+  std::uint64_t bodyBytesRead() const { return bodyBytesRead_; }
+
+ private:
+  std::size_t filled(char* data, std::size_t size) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, left_));
+    std::fill_n(data, n, 'x');
+    left_ -= n;
+    return n;
+  }
+
+  std::size_t deflated(char* data, std::size_t size) {
+    static const char zeros[64 * 1024] = {};
+    zs_.next_out = reinterpret_cast<Bytef*>(data);
+    zs_.avail_out = static_cast<uInt>(size);
+    while (zs_.avail_out == size && !ended_) {
+      const std::size_t in = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof zeros, left_));
+      zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros));
+      zs_.avail_in = static_cast<uInt>(in);
+      const int rc = deflate(&zs_, in == left_ ? Z_FINISH : Z_NO_FLUSH);
+      left_ -= in - zs_.avail_in;
+      ended_ = rc == Z_STREAM_END;
+    }
+    return size - zs_.avail_out;
+  }
+
+  std::string head_;
+  std::size_t headAt_ = 0;
+  std::uint64_t left_;
+  bool gzip_;
+  z_stream zs_{};
+  bool ended_ = false;
+  std::uint64_t bodyBytesRead_ = 0;
+};
+
+TEST(ReadResponse, HoldsNoMoreBodyThanTheLimitCountedAfterInflating) {
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  const std::string lengthHead = "HTTP/1.1 200 OK\r\nContent-Length: ";
+  const std::string toTheEnd = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+  const std::string gzipToTheEnd = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n";
+  struct Case {
+    std::string what;
+    std::string head;
+    std::uint64_t size;  // inflated
+    bool gzip;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"exactly the limit", lengthHead + std::to_string(kMaxBodyBytes) + "\r\n\r\n", kMaxBodyBytes, false, false},
+      {"one byte more", lengthHead + std::to_string(kMaxBodyBytes + 1) + "\r\n\r\n", kMaxBodyBytes + 1, false, true},
+      {"a gibibyte up to the end of the stream", toTheEnd, kGiB, false, true},
+      {"exactly the limit inflated", gzipToTheEnd, kMaxBodyBytes, true, false},
+      {"one byte more inflated", gzipToTheEnd, kMaxBodyBytes + 1, true, true},
+      {"a gibibyte inflated", gzipToTheEnd, kGiB, true, true},
+  };
+  for (const Case& c : cases) {
+    GeneratedAnswer stream(c.head, c.size, c.gzip);
+    util::Result<Response> got = ReadResponse(stream, "GET");
+    ASSERT_FALSE(got.err) << c.what << ": " << *got.err;
+    EXPECT_EQ(got.value.statusCode, 200) << c.what;
+    // Room made for the body counts as much as the body: it never passes the limit either.
+    EXPECT_LE(got.value.body.capacity(), kMaxBodyBytes) << c.what;
+    if (c.refused) {
+      EXPECT_EQ(got.value.bodyError, "response body larger than 128 MiB") << c.what;
+      EXPECT_LE(got.value.body.size(), kMaxBodyBytes) << c.what;
+      EXPECT_LT(stream.bodyBytesRead(), kMaxBodyBytes + 1024 * 1024) << c.what << ": reading goes on past the limit";
+    } else {
+      EXPECT_FALSE(got.value.bodyError) << c.what << ": " << *got.value.bodyError;
+      EXPECT_EQ(got.value.body.size(), kMaxBodyBytes) << c.what;
+      EXPECT_EQ(got.value.body.find_first_not_of(c.gzip ? '\0' : 'x'), std::string::npos) << c.what;
+    }
+  }
+}
+
+// Each read hands over a piece of odd size, so members, gzip headers and inflated
+// output that fills more than one round of the inflater all cross read boundaries.
+TEST(ReadResponse, InflatesGzipSplitAcrossReadsAnywhere) {
+  std::string payload;
+  for (int i = 0; payload.size() < 300 * 1024; ++i) payload += "{\"line\":" + std::to_string(i % 97) + "}\n";
+  const std::string one = gzipped(payload);
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n";
+  const std::string lengthFramed =
+      head + "Content-Length: " + std::to_string(one.size() * 3) + "\r\n\r\n" + one + one + one;
+  const std::string toTheEnd = head + "\r\n" + one + one;
+  for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4093}, std::size_t{65537}}) {
+    util::Result<Response> three = read(lengthFramed, piece);
+    ASSERT_FALSE(three.err) << piece << ": " << *three.err;
+    EXPECT_FALSE(three.value.bodyError) << piece << ": " << *three.value.bodyError;
+    EXPECT_TRUE(three.value.body == payload + payload + payload) << piece;  // not printed: 900 KiB
+    util::Result<Response> two = read(toTheEnd, piece);
+    ASSERT_FALSE(two.err) << piece << ": " << *two.err;
+    EXPECT_FALSE(two.value.bodyError) << piece << ": " << *two.value.bodyError;
+    EXPECT_TRUE(two.value.body == payload + payload) << piece;
   }
 }
 

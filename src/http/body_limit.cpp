@@ -1,0 +1,24 @@
+#include "http/body_limit.h"
+
+#include <algorithm>
+
+namespace http {
+
+std::string BodyTooLargeText() { return "response body larger than " + std::to_string(kMaxBodyMiB) + " MiB"; }
+
+bool AppendWithinLimit(std::string& body, std::string_view bytes) {
+  if (bytes.size() > kMaxBodyBytes - body.size()) return false;
+  const std::size_t needed = body.size() + bytes.size();
+  if (needed > body.capacity()) {
+    // A string asked for more room takes at least twice what it had, which near the
+    // limit would be nearly twice the limit; a fresh string takes exactly what is asked.
+    std::string larger;
+    larger.reserve(std::min(std::max(needed, 2 * body.capacity()), kMaxBodyBytes));
+    larger.append(body);
+    body.swap(larger);
+  }
+  body.append(bytes);
+  return true;
+}
+
+}  // namespace http
