@@ -14,6 +14,7 @@
 #include "model/records.h"
 #include "util/output.h"
 #include "util/process.h"
+#include "util/redacted_url.h"
 #include "util/visible_text.h"
 
 namespace quillmar {
@@ -138,7 +139,7 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
       std::string text = T(
           "Unexpected response using service endpoint ({{.EndPoint}}), error code = {{.StatusCode}}, message = "
           "{{.Body}} (headers = {{.Headers}})",
-          {{"EndPoint", endpoint},
+          {{"EndPoint", util::RedactedUrl(endpoint)},
            {"StatusCode", std::to_string(answer.statusCode)},
            {"Body", util::VisibleFreeText(answer.body)},
            {"Headers", util::VisibleOneLine(renderMeaningfulHeaders(answer.headers))}});

@@ -1,5 +1,7 @@
 #include "cmd/service_trace.h"
 
+#include "util/redacted_url.h"
+
 namespace quillmar {
 
 http::Request sanitize(const http::Request& req) {
@@ -28,7 +30,8 @@ std::string getHeadersForCurl(const http::Request& req) {
 
 std::string CurlCommandLine(const http::Request& req) {
   const std::string curlData = req.body ? "--data '" + *req.body + "'" : std::string();
-  return "curl -s -L -X " + req.method + " " + getHeadersForCurl(req) + " " + curlData + " " + req.url;
+  return "curl -s -L -X " + req.method + " " + getHeadersForCurl(req) + " " + curlData + " " +
+         util::RedactedUrl(req.url);
 }
 
 }  // namespace quillmar

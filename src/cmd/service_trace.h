@@ -17,7 +17,8 @@ http::Request sanitize(const http::Request& req);
 // "-H 'Name: value'" for every header value of the sanitised request, joined by blanks.
 std::string getHeadersForCurl(const http::Request& req);
 
-// "curl -s -L -X <method> <headers> <--data 'body' or nothing> <url>".
+// "curl -s -L -X <method> <headers> <--data 'body' or nothing> <url>", a password in
+// the URL shown as "***".
 std::string CurlCommandLine(const http::Request& req);
 
 }  // namespace quillmar

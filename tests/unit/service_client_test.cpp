@@ -256,6 +256,25 @@ TEST_F(DoRequestTest, AnUnfollowedLocationShowsItsControlCharactersAsEscapes) {
                             "\"/x\\x1b]0;t\\a%zz\": parse /x\\x1b]0;t\\a%zz: invalid control character in URL");
 }
 
+TEST_F(DoRequestTest, APasswordInTheEndpointIsShownAsStarsOnly) {
+  endpoint_ = "https://alice:pw-s3cret@svc.test";
+  script_.answer(500, {}, "<html>down</html>");
+  RequestOutcome got = cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr);
+  EXPECT_EQ(got.err, "Unexpected response using service endpoint (https://alice:***@svc.test), error code = 500, "
+                     "message = <html>down</html> (headers = )");
+  EXPECT_NE(out_.find("-H 'Accept-Language: fr'  https://alice:***@svc.test/v1/space-guid-1/update/x/\n\n"),
+            std::string::npos)
+      << out_;
+  EXPECT_EQ(out_.find("pw-s3cret"), std::string::npos) << out_;
+  EXPECT_EQ(script_.sent[0].url, "https://alice:pw-s3cret@svc.test/v1/space-guid-1/update/x/");
+
+  endpoint_ = "https://alice:pw-s3cret@svc.test/%zz";
+  EXPECT_EQ(exitStatusOf([&] { cmd_.doRequest(kGET, "/info/", nullptr, nullptr); }), 1);
+  EXPECT_TRUE(out_.ends_with("Error creating request: parse https://alice:***@svc.test/%zz/v1/space-guid-1/info/: "
+                             "invalid URL escape \"%zz\"\n"))
+      << out_;
+}
+
 TEST_F(DoRequestTest, AnswersBelow400AreSuccessWhateverTheirStatus) {
   for (int status : {200, 204, 301, 302}) {
     script_.answer(status);

@@ -1,0 +1,183 @@
+"""Secrets stay out of sight: the built plug-in under the Go host, against the
+simulated service over http and https.
+
+A password typed into the service endpoint (flag or CF_QUILLMAR_ENDPOINT) is shown as
+"***" wherever the address is shown."""
+
+import os
+import tempfile
+import unittest
+
+import commands_fixture as fx
+import harness
+import service
+
+PASSWORD = "pw-s3cret"
+CREDENTIALS = "eyJhbGciOiJSUzI1NiJ9.c2VjcmV0LXBheWxvYWQ.c2lnbmF0dXJl"
+TOKEN = "bearer " + CREDENTIALS
+HIDDEN = "[PRIVATE DATA HIDDEN]"
+SPACE = fx.SPACE_GUID
+
+
+def with_password(url, user="alice"):
+    """"http://127.0.0.1:P" with a user and the password in its authority."""
+    scheme, rest = url.split("://", 1)
+    return "%s://%s:%s@%s" % (scheme, user, PASSWORD, rest)
+
+
+def as_shown(url, user="alice"):
+    scheme, rest = url.split("://", 1)
+    return "%s://%s:***@%s" % (scheme, user, rest)
+
+
+def run_with_endpoint(way, endpoint, *args, env=None, **kwargs):
+    """Runs a command with the endpoint given by flag or by the variable."""
+    environment = dict(env or {})
+    words = list(args)
+    if way == "flag":
+        words += ["-service-endpoint", endpoint]
+    else:
+        environment["CF_QUILLMAR_ENDPOINT"] = endpoint
+    return harness.run_plugin(words, env=environment, **kwargs)
+
+
+def run_traced_to_file(run, *args, env=None, **kwargs):
+    """`run` with CF_TRACE naming a file; returns the run and the file's text."""
+    with tempfile.TemporaryDirectory() as tmp:
+        trace_file = os.path.join(tmp, "trace.txt")
+        result = run(*args, env=dict(env or {}, CF_TRACE=trace_file), **kwargs)
+        with open(trace_file, encoding="utf-8", newline="") as f:
+            return result, f.read()
+
+
+WAYS = ("flag", "variable")
+
+
+class BothTransportsTestCase(unittest.TestCase):
+    """A simulated service over http and one over https, shared by the tests."""
+
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.plain = service.FakeService().start()
+        cls.secure = service.FakeService(tls=True).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.plain.stop()
+        cls.secure.stop()
+
+    def setUp(self):
+        for svc in (self.plain, self.secure):
+            svc.clear_log()
+            svc.clear_forced()
+
+    def services(self):
+        """Each simulated service with the environment that makes the plug-in trust it."""
+        return [(self.plain, {}), (self.secure, {"SSL_CERT_FILE": self.secure.ca_file})]
+
+    def assertNowhere(self, secret, run, *texts):
+        for where, text in [("stdout", run.stdout), ("stderr", run.stderr)] + list(enumerate(texts)):
+            self.assertNotIn(secret, text, "%s:\n%s" % (where, text))
+
+
+class PasswordInTheEndpointTest(BothTransportsTestCase):
+    def test_a_refused_connection_and_the_curl_line_show_stars(self):
+        port = service.free_port()
+        for scheme in ("http", "https"):
+            endpoint = "%s://127.0.0.1:%d" % (scheme, port)
+            # Only a password is hidden: a user without one is shown as typed.
+            rows = [(with_password(endpoint), as_shown(endpoint)),
+                    (endpoint.replace("://", "://alice@"), endpoint.replace("://", "://alice@"))]
+            for typed, shown in rows:
+                call = "%s/v1/%s/update/x/" % (shown, SPACE)
+                for way in WAYS:
+                    with self.subTest(endpoint=typed, way=way):
+                        run = run_with_endpoint(way, typed, "quillmar-show", "x", env={"CF_TRACE": "true"})
+                        self.assertEqual(1, run.status, run.stdout)
+                        self.assertIn("-H 'Accept-Language: en'  %s\n\nREQUEST: [" % call, run.stdout)
+                        self.assertIn('FAILED\nGet "%s": ' % call, run.stdout)
+                        self.assertNowhere(PASSWORD, run)
+
+    def test_an_error_answer_names_the_endpoint_with_stars_and_the_request_is_unchanged(self):
+        for svc, env in self.services():
+            for way in WAYS:
+                with self.subTest(url=svc.url, way=way):
+                    svc.clear_log()
+                    svc.force(method="GET", status=500, body="<html>down</html>")
+                    run, trace = run_traced_to_file(run_with_endpoint, way, with_password(svc.url),
+                                                    "quillmar-show", "x", env=env)
+                    self.assertEqual(1, run.status, run.stdout)
+                    self.assertIn("Unexpected response using service endpoint (%s), error code = 500, message = "
+                                  "<html>down</html> (headers = " % as_shown(svc.url), run.stdout)
+                    self.assertIn(" %s/v1/%s/update/x/\n\nREQUEST: [" % (as_shown(svc.url), SPACE), trace)
+                    self.assertNowhere(PASSWORD, run, trace)
+                    [request] = svc.requests()
+                    self.assertEqual("/v1/%s/update/x/" % SPACE, request["raw_path"])
+                    self.assertEqual(fx.TOKEN, service.header(request, "Authorization"))
+
+    def test_redirect_errors_show_stars_in_every_url_they_quote(self):
+        there = "/v1/%s/update/there/" % SPACE
+        for svc, env in self.services():
+            rows = [
+                # A relative Location keeps the endpoint's password; the next call fails.
+                ([dict(path="/v1/%s/update/x/" % SPACE, redirect=there), dict(path=there, drop=True)],
+                 'Get "%s%s": ' % (as_shown(svc.url), there)),
+                # A Location with a password of its own, to the tenth redirect.
+                ([dict(times=10, redirect=with_password(svc.url, "bob") + there)],
+                 'Get "%s%s": stopped after 10 redirects\n' % (as_shown(svc.url, "bob"), there)),
+                ([dict(redirect="http://bob:%s@h%%zz/" % PASSWORD)],
+                 'Get "%s/v1/%s/update/x/": failed to parse Location header "http://bob:***@h%%zz/": '
+                 'parse http://bob:***@h%%zz/: hexadecimal escape in host\n' % (as_shown(svc.url), SPACE)),
+            ]
+            for rules, error in rows:
+                for way in WAYS:
+                    with self.subTest(url=svc.url, way=way, error=error):
+                        svc.clear_forced()
+                        for rule in rules:
+                            svc.force(method="GET", **rule)
+                        run = run_with_endpoint(way, with_password(svc.url), "quillmar-show", "x",
+                                                env=dict(env, CF_TRACE="true"))
+                        self.assertEqual(1, run.status, run.stdout)
+                        self.assertIn("FAILED\n" + error, run.stdout)
+                        self.assertNowhere(PASSWORD, run)
+
+    def test_endpoints_that_are_refused_before_any_call_show_stars(self):
+        rows = [
+            ("variable", "http://alice:%s@h%%zz" % PASSWORD,
+             "Error getting service endpoint: parse http://alice:***@h%zz: hexadecimal escape in host\n"),
+            ("variable", "ftp://alice:%s@host" % PASSWORD,
+             "Error getting service endpoint: Invalid URL: ftp://alice:***@host\n"),
+            ("flag", "http://alice:%s@h%%zz" % PASSWORD,
+             "Error creating request: parse http://alice:***@h%%zz/v1/%s/update/x/: hexadecimal escape in host\n"
+             % SPACE),
+            ("flag", "ftp://alice:%s@host" % PASSWORD,
+             'Get "ftp://alice:***@host/v1/%s/update/x/": unsupported protocol scheme "ftp"\n' % SPACE),
+        ]
+        for way, endpoint, error in rows:
+            with self.subTest(way=way, endpoint=endpoint):
+                run = run_with_endpoint(way, endpoint, "quillmar-show", "x", env={"CF_TRACE": "true"})
+                self.assertEqual(1, run.status, run.stdout)
+                self.assertIn(error, run.stdout)
+                self.assertNowhere(PASSWORD, run)
+
+    def test_service_info_and_the_flag_listing_show_stars(self):
+        for svc, env in self.services():
+            for way in WAYS:
+                with self.subTest(url=svc.url, way=way):
+                    run = run_with_endpoint(way, with_password(svc.url), "quillmar-service-info", env=env)
+                    self.assertEqual(0, run.status, run.stdout)
+                    self.assertIn("\nservice endpoint: %s\n" % as_shown(svc.url), run.stdout)
+                    self.assertNowhere(PASSWORD, run)
+        endpoint = with_password(self.plain.url)
+        listed = '  -service-endpoint="%s": override $CF_QUILLMAR_ENDPOINT' % as_shown(self.plain.url)
+        for args in (["quillmar-list", "-pd"], ["quillmar-list", "-no-such-flag"]):
+            with self.subTest(args=args):
+                run = run_with_endpoint("variable", endpoint, *args)
+                self.assertIn(listed, run.stdout + run.stderr)
+                self.assertNowhere(PASSWORD, run)
+
+
+if __name__ == "__main__":
+    unittest.main()
