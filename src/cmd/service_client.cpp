@@ -40,6 +40,16 @@ bool unreservedByte(unsigned char c) {
   util::ExitProcess(1);
 }
 
+// A service may echo the token it refuses: in a message, a header, or a Location the
+// client's error quotes. Hidden where the answer enters, it reaches no record, error
+// text or trace.
+void hideAccessTokenIn(http::Response& response, std::string_view token) {
+  response.reasonPhrase = hideAccessToken(response.reasonPhrase, token);
+  for (auto& header : response.headers) header.second = hideAccessToken(header.second, token);
+  response.body = hideAccessToken(response.body, token);
+  if (response.bodyError) response.bodyError = hideAccessToken(*response.bodyError, token);
+}
+
 ServiceAnswer toServiceAnswer(http::Response response) {
   return ServiceAnswer{response.statusCode, std::move(response.reasonPhrase), std::move(response.headers),
                        std::move(response.body)};
@@ -121,8 +131,9 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
 
   auto sent = http::Do(*transport, request);
   // The client's error may quote what the service sent, such as a Location header.
-  if (sent.err) return {std::nullopt, util::VisibleFreeText(*sent.err)};
+  if (sent.err) return {std::nullopt, util::VisibleFreeText(hideAccessToken(*sent.err, accessToken))};
   http::Response& answer = sent.value;
+  hideAccessTokenIn(answer, accessToken);
 
   RenderMessageWithTime(*this, "RESPONSE");
   if (answer.bodyError) {

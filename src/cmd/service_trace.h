@@ -2,6 +2,7 @@
 // What the trace shows of a service call: the request with its token hidden, as a curl
 // command line for reading (not always valid shell: quotes are not escaped).
 #include <string>
+#include <string_view>
 
 #include "http/client.h"
 
@@ -9,6 +10,11 @@ namespace quillmar {
 
 // What the Authorization header shows in the trace.
 inline constexpr const char* kPrivateDataPlaceholder = "[PRIVATE DATA HIDDEN]";
+
+// `text` with the access token replaced by the placeholder wherever it appears: the
+// whole value ("bearer XYZ") and, for a bearer token, its credentials alone ("XYZ"),
+// since a service may echo either. An empty token hides nothing.
+std::string hideAccessToken(std::string_view text, std::string_view token);
 
 // A copy for the trace alone: same method and URL, no body, the same headers except
 // Authorization, whose one value is the placeholder. Without Authorization, unchanged.

@@ -2,7 +2,8 @@
 simulated service over http and https.
 
 A password typed into the service endpoint (flag or CF_QUILLMAR_ENDPOINT) is shown as
-"***" wherever the address is shown."""
+"***" wherever the address is shown; the access token a service echoes is shown as
+"[PRIVATE DATA HIDDEN]" in errors and in both traces."""
 
 import os
 import tempfile
@@ -11,6 +12,7 @@ import unittest
 import commands_fixture as fx
 import harness
 import service
+from test_service_client import CannedAnswerServer
 
 PASSWORD = "pw-s3cret"
 CREDENTIALS = "eyJhbGciOiJSUzI1NiJ9.c2VjcmV0LXBheWxvYWQ.c2lnbmF0dXJl"
@@ -177,6 +179,73 @@ class PasswordInTheEndpointTest(BothTransportsTestCase):
                 run = run_with_endpoint("variable", endpoint, *args)
                 self.assertIn(listed, run.stdout + run.stderr)
                 self.assertNowhere(PASSWORD, run)
+
+
+class EchoedTokenTest(BothTransportsTestCase):
+    """The host hands the plug-in TOKEN; services answer with it in their texts."""
+
+    def run_show(self, svc, env=None, **kwargs):
+        return harness.run_plugin(["quillmar-show", "x", "-service-endpoint", svc.url], env=env,
+                                  host={"token": TOKEN}, **kwargs)
+
+    def assertHiddenEverywhere(self, svc, env, rules, expected, traced):
+        """Under the forced `rules`, the error text (`expected`) and both traces (holding
+        `traced`) show the placeholder, and the token's credentials appear nowhere; the
+        request still carried the token."""
+        for destination in ("stdout", "file"):
+            with self.subTest(url=svc.url, trace=destination):
+                svc.clear_log()
+                for rule in rules:
+                    svc.force(**rule)
+                if destination == "stdout":
+                    run, trace = self.run_show(svc, dict(env, CF_TRACE="true")), ""
+                    traces = run.stdout
+                else:
+                    run, trace = run_traced_to_file(self.run_show, svc, env=env)
+                    traces = trace
+                self.assertEqual(1, run.status, run.stdout)
+                self.assertIn("FAILED\n" + expected, run.stdout)
+                for text in traced:
+                    self.assertIn(text, traces)
+                self.assertNowhere(CREDENTIALS, run, trace)
+                self.assertEqual(TOKEN, service.header(svc.requests()[0], "Authorization"))
+
+    def test_a_401_message_that_echoes_the_token(self):
+        message = "token %s is not valid; expected something other than %s" % (TOKEN, CREDENTIALS)
+        shown = "token %s is not valid; expected something other than %s" % (HIDDEN, HIDDEN)
+        rules = [dict(method="GET", status=401, json={"message": message})]
+        for svc, env in self.services():
+            self.assertHiddenEverywhere(svc, env, rules, shown + "\nMay need to perform 'cf login'\n",
+                                        ['"message": "%s"' % shown])
+
+    def test_a_www_authenticate_header_and_a_body_that_hold_the_token(self):
+        challenge = 'Bearer realm="svc", error="invalid_token", token="%s"' % CREDENTIALS
+        challenge_shown = 'Bearer realm="svc", error="invalid_token", token="%s"' % HIDDEN
+        rules = [dict(method="GET", status=401, body="<p>refused %s</p>" % TOKEN,
+                      headers=[["WWW-Authenticate", challenge]])]
+        for svc, env in self.services():
+            self.assertHiddenEverywhere(
+                svc, env, rules, "Unexpected response using service endpoint (%s), error code = 401, message = "
+                          "<p>refused %s</p> (headers = Server: FakeDeploymentService/1.0; Www-Authenticate: %s; "
+                          % (svc.url, HIDDEN, challenge_shown),
+                ["Www-Authenticate: %s\r\n" % challenge_shown, "\r\n\r\n<p>refused %s</p>\n\n" % HIDDEN])
+
+    def test_a_location_that_echoes_the_token(self):
+        there = "/v1/%s/update/x/?token=%s" % (SPACE, CREDENTIALS)
+        rules = [dict(method="GET", times=10, redirect=there)]
+        for svc, env in self.services():
+            self.assertHiddenEverywhere(
+                svc, env, rules, 'Get "/v1/%s/update/x/?token=%s": stopped after 10 redirects\n' % (SPACE, HIDDEN), [])
+
+    def test_a_reason_phrase_that_echoes_the_token(self):
+        answer = b"HTTP/1.1 401 token " + TOKEN.encode() + b" refused\r\nContent-Length: 2\r\n\r\n{}"
+        for tls in (False, True):
+            with self.subTest(tls=tls), CannedAnswerServer(answer, tls=tls) as server:
+                run = harness.run_plugin(["quillmar-show", "x", "-service-endpoint", server.url],
+                                         env=dict(server.env, CF_TRACE="true"), host={"token": TOKEN})
+                self.assertEqual(1, run.status, run.stdout)
+                self.assertIn("HTTP/1.1 401 token %s refused\r\n" % HIDDEN, run.stdout)
+                self.assertNowhere(CREDENTIALS, run)
 
 
 if __name__ == "__main__":
