@@ -1,9 +1,10 @@
-"""Secrets stay out of sight: the built plug-in under the Go host, against the
-simulated service over http and https.
+"""Secrets stay out of sight and others' names cannot drive the terminal: the built
+plug-in under the Go host, against the simulated service over http and https.
 
 A password typed into the service endpoint (flag or CF_QUILLMAR_ENDPOINT) is shown as
 "***" wherever the address is shown; the access token a service echoes is shown as
-"[PRIVATE DATA HIDDEN]" in errors and in both traces."""
+"[PRIVATE DATA HIDDEN]" in errors and in both traces; the platform's org, space and
+user names and the host's error texts are shown in their visible form."""
 
 import os
 import tempfile
@@ -13,6 +14,7 @@ import commands_fixture as fx
 import harness
 import service
 from test_service_client import CannedAnswerServer
+from test_visible_text import CLEAR, HOSTILE, HOSTILE_SHOWN, TITLE, raw_controls
 
 PASSWORD = "pw-s3cret"
 CREDENTIALS = "eyJhbGciOiJSUzI1NiJ9.c2VjcmV0LXBheWxvYWQ.c2lnbmF0dXJl"
@@ -246,6 +248,29 @@ class EchoedTokenTest(BothTransportsTestCase):
                 self.assertEqual(1, run.status, run.stdout)
                 self.assertIn("HTTP/1.1 401 token %s refused\r\n" % HIDDEN, run.stdout)
                 self.assertNowhere(CREDENTIALS, run)
+
+
+class PlatformNamesTest(fx.CommandTestCase):
+    """Org, user and space names come from the platform, where others write them."""
+
+    def test_the_banner_shows_the_names_in_their_visible_form(self):
+        config = {"SpaceFields": {"Guid": SPACE, "Name": "dev" + HOSTILE + "\nspace"}}
+        host = {"org": "org" + TITLE + "\tone", "user": "user" + CLEAR}
+        names = ("org\\x1b]0;title\\a\\tone", "dev" + HOSTILE_SHOWN + "\\nspace", "user\\x1b[2J")
+        for colours in (False, True):
+            with self.subTest(colours=colours):
+                run = self.run_plugin("quillmar-list", config=config, host=host,
+                                      env={"CF_COLOR": "true"} if colours else None)
+                self.assertEqual(0, run.status, run.stdout)
+                entity = (lambda name: fx.bold(36, name)) if colours else (lambda name: name)
+                self.assertEqual("Performing quillmar-list command in org %s / space %s as %s..." %
+                                 tuple(entity(name) for name in names), run.stdout.split("\n")[0])
+                self.assertEqual([], raw_controls(run.stdout, colours), run.stdout)
+
+    def test_the_hosts_token_error_is_shown_in_its_visible_form(self):
+        run = self.run_plugin("quillmar-list", host={"token-error": "session expired" + HOSTILE + "\nlog in again"})
+        self.assertEqual((1, "session expired" + HOSTILE_SHOWN + "\nlog in again\n\n"), (run.status, run.stdout))
+        self.assertEqual([], self.service_requests())
 
 
 if __name__ == "__main__":
