@@ -299,7 +299,8 @@ TEST_F(DoRequestTest, AnEchoedTokenIsHiddenInTheAnswerTheErrorAndTheTrace) {
   EXPECT_EQ(got.answer->reasonPhrase, "Bad token [PRIVATE DATA HIDDEN]");
   EXPECT_EQ(got.answer->headers[0].second, "Bearer error=\"invalid_token\", token=\"[PRIVATE DATA HIDDEN]\"");
   EXPECT_EQ(got.answer->body, R"({"message":"token [PRIVATE DATA HIDDEN] is not valid"})");
-  EXPECT_NE(output().find("RESPONSE: [T]\nHTTP/1.1 401 Bad token [PRIVATE DATA HIDDEN]\r\n"), std::string::npos) << out_;
+  EXPECT_NE(output().find("RESPONSE: [T]\nHTTP/1.1 401 Bad token [PRIVATE DATA HIDDEN]\r\n"), std::string::npos)
+      << out_;
 
   http::Response cut;
   cut.statusCode = 200;
