@@ -8,6 +8,7 @@
 #include "i18n/translate.h"
 #include "util/output.h"
 #include "util/process.h"
+#include "util/visible_text.h"
 
 namespace quillmar {
 namespace {
@@ -69,7 +70,8 @@ void MultiCmd::Run(plugin::CliConnection& cliConnection, const std::vector<std::
   util::Result<std::string> token = cliConnection.AccessToken();
   accessToken = token.value;
   if (token.err && !uninstalling) {
-    ui->Say(FailureColor(myT("{{.Err}}\n", {{"Err", *token.err}})));
+    // The host's text may quote what others wrote, such as a login server's answer.
+    ui->Say(FailureColor(myT("{{.Err}}\n", {{"Err", util::VisibleFreeText(*token.err)}})));
     util::ExitProcess(1);
   }
   userName = cliConnection.Username().value;

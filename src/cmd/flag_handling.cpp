@@ -15,6 +15,7 @@
 #include "host/host_config.h"
 #include "util/output.h"
 #include "util/process.h"
+#include "util/redacted_url.h"
 
 namespace quillmar {
 namespace {
@@ -61,6 +62,7 @@ Positional parseFlagsetSteps(MultiCmd& c, FlagSetDescriptor& descriptor, bool to
 
   flagSet.StringVar(&storage.serviceEndpoint, "service-endpoint", calculatedEndpoint.value,
                     startup.serviceEndpointHelp);
+  flagSet.SetDefaultText("service-endpoint", util::RedactedUrl(calculatedEndpoint.value));
   c.serviceEndpoint = &storage.serviceEndpoint;
   flagSet.DurationVar(&storage.timeout, "timeout", newDuration("55s"), kTimeoutHelp);
   flagSet.DurationVar(&storage.timeout, "to", newDuration("55s"), shorthandHelp(kTimeoutHelp));

@@ -5,6 +5,7 @@
 #include "cmd/render.h"
 #include "i18n/translate.h"
 #include "util/clock.h"
+#include "util/visible_text.h"
 
 namespace quillmar {
 namespace {
@@ -34,13 +35,15 @@ std::string localTimeText(util::UnixNanos now) {
 
 }  // namespace
 
+// The names are the platform's, written by other people, so they are shown in their
+// visible form like the service's texts.
 util::Error RenderCommandIndicator(MultiCmd& c, std::string_view commandMsg) {
   const std::string spaceName = c.spaceName != nullptr ? *c.spaceName : std::string();
   c.ui->Say(myT("{{.CommandMessage}} in org {{.OrgName}} / space {{.SpaceName}} as {{.UserName}}...",
                 {{"CommandMessage", std::string(commandMsg)},
-                 {"OrgName", c.EntityNameColor(c.orgName)},
-                 {"SpaceName", c.EntityNameColor(spaceName)},
-                 {"UserName", c.EntityNameColor(c.userName)}}));
+                 {"OrgName", c.EntityNameColor(util::VisibleOneLine(c.orgName))},
+                 {"SpaceName", c.EntityNameColor(util::VisibleOneLine(spaceName))},
+                 {"UserName", c.EntityNameColor(util::VisibleOneLine(c.userName))}}));
   return std::nullopt;
 }
 

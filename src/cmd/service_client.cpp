@@ -14,6 +14,7 @@
 #include "model/records.h"
 #include "util/output.h"
 #include "util/process.h"
+#include "util/redacted_url.h"
 #include "util/visible_text.h"
 
 namespace quillmar {
@@ -37,6 +38,16 @@ bool unreservedByte(unsigned char c) {
 [[noreturn]] void exitWith(const std::string& prefix, const std::string& message) {
   util::WriteStdout(prefix + " " + message + "\n");
   util::ExitProcess(1);
+}
+
+// A service may echo the token it refuses: in a message, a header, or a Location the
+// client's error quotes. Hidden where the answer enters, it reaches no record, error
+// text or trace.
+void hideAccessTokenIn(http::Response& response, std::string_view token) {
+  response.reasonPhrase = hideAccessToken(response.reasonPhrase, token);
+  for (auto& header : response.headers) header.second = hideAccessToken(header.second, token);
+  response.body = hideAccessToken(response.body, token);
+  if (response.bodyError) response.bodyError = hideAccessToken(*response.bodyError, token);
 }
 
 ServiceAnswer toServiceAnswer(http::Response response) {
@@ -120,8 +131,9 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
 
   auto sent = http::Do(*transport, request);
   // The client's error may quote what the service sent, such as a Location header.
-  if (sent.err) return {std::nullopt, util::VisibleFreeText(*sent.err)};
+  if (sent.err) return {std::nullopt, util::VisibleFreeText(hideAccessToken(*sent.err, accessToken))};
   http::Response& answer = sent.value;
+  hideAccessTokenIn(answer, accessToken);
 
   RenderMessageWithTime(*this, "RESPONSE");
   if (answer.bodyError) {
@@ -138,7 +150,7 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
       std::string text = T(
           "Unexpected response using service endpoint ({{.EndPoint}}), error code = {{.StatusCode}}, message = "
           "{{.Body}} (headers = {{.Headers}})",
-          {{"EndPoint", endpoint},
+          {{"EndPoint", util::RedactedUrl(endpoint)},
            {"StatusCode", std::to_string(answer.statusCode)},
            {"Body", util::VisibleFreeText(answer.body)},
            {"Headers", util::VisibleOneLine(renderMeaningfulHeaders(answer.headers))}});

@@ -5,6 +5,7 @@
 #include "build_info.h"
 #include "cmd/multi_cmd.h"
 #include "i18n/translate.h"
+#include "util/redacted_url.h"
 #include "util/url_ref.h"
 
 namespace quillmar {
@@ -40,7 +41,8 @@ util::Result<std::string> MultiCmd::getCalculatedServiceEndpoint(const std::stri
     util::Result<util::UrlReference> parsed = util::ParseUrlReference(endpointFromEnv);
     if (parsed.err) return util::Result<std::string>::failure(*parsed.err);
     if (parsed.value.scheme == "http" || parsed.value.scheme == "https") return {endpointFromEnv, std::nullopt};
-    return util::Result<std::string>::failure(T("Invalid URL: {{.Url}}", {{"Url", endpointFromEnv}}));
+    return util::Result<std::string>::failure(
+        T("Invalid URL: {{.Url}}", {{"Url", util::RedactedUrl(endpointFromEnv)}}));
   }
   if (hostApiEndpoint.empty()) return util::Result<std::string>::failure("You must log in to Cirrowen.");
   // Only what precedes the first dot (scheme and first host label) is replaced; the

@@ -1,6 +1,45 @@
 #include "cmd/service_trace.h"
 
+#include "util/redacted_url.h"
+
 namespace quillmar {
+namespace {
+
+constexpr std::string_view kBearerScheme = "bearer ";
+
+// The token's credentials: what follows its scheme word, whatever that word's case.
+std::string_view bearerCredentials(std::string_view token) {
+  if (token.size() <= kBearerScheme.size()) return {};
+  for (std::size_t i = 0; i < kBearerScheme.size(); ++i) {
+    const char c = token[i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != kBearerScheme[i]) return {};
+  }
+  return token.substr(kBearerScheme.size());
+}
+
+}  // namespace
+
+std::string hideAccessToken(std::string_view text, std::string_view token) {
+  if (token.empty()) return std::string(text);
+  const std::string_view credentials = bearerCredentials(token);
+  // The credentials lie within every whole value, so one search finds both; a find
+  // is then widened to the whole value when the scheme word stands before it.
+  const std::string_view searched = credentials.empty() ? token : credentials;
+  const std::size_t schemeLength = token.size() - searched.size();
+  std::string shown;
+  std::size_t copied = 0;
+  for (std::size_t found = text.find(searched); found != std::string_view::npos;
+       found = text.find(searched, copied)) {
+    std::size_t start = found;
+    if (found >= copied + schemeLength && text.substr(found - schemeLength, token.size()) == token) {
+      start = found - schemeLength;
+    }
+    shown.append(text.substr(copied, start - copied)).append(kPrivateDataPlaceholder);
+    copied = found + searched.size();
+  }
+  return shown.append(text.substr(copied));
+}
 
 http::Request sanitize(const http::Request& req) {
   if (http::FindHeader(req.headers, "Authorization") == nullptr) return req;
@@ -28,7 +67,8 @@ std::string getHeadersForCurl(const http::Request& req) {
 
 std::string CurlCommandLine(const http::Request& req) {
   const std::string curlData = req.body ? "--data '" + *req.body + "'" : std::string();
-  return "curl -s -L -X " + req.method + " " + getHeadersForCurl(req) + " " + curlData + " " + req.url;
+  return "curl -s -L -X " + req.method + " " + getHeadersForCurl(req) + " " + curlData + " " +
+         util::RedactedUrl(req.url);
 }
 
 }  // namespace quillmar

@@ -183,9 +183,14 @@ void FlagSet::DurationVar(util::Duration* target, const std::string& name, util:
   impl_->define(name, usage, Kind::Duration, target);
 }
 
+void FlagSet::SetDefaultText(const std::string& name, const std::string& text) {
+  auto found = impl_->flags.find(name);
+  if (found != impl_->flags.end()) found->second.defaultText = text;
+}
+
 util::Error FlagSet::Parse(const std::vector<std::string>& arguments) {
   impl_->args = arguments;
-  // The listing only changes when flags are defined, so one copy serves every message.
+  // Parsing never changes the listing, so one copy serves every message.
   const std::string listing = DefaultsListing();
   for (;;) {
     util::Error err;

@@ -25,7 +25,7 @@ std::optional<bool> ParseBool(std::string_view text);
 struct FlagInfo {
   std::string name;
   std::string usage;
-  std::string defaultText;  // text form of the default, fixed when defined
+  std::string defaultText;  // text form of the default, fixed when defined (or by SetDefaultText)
   std::string valueText;    // text form of the current value
   Kind kind = Kind::Text;
 };
@@ -44,6 +44,9 @@ class FlagSet {
   void BoolVar(bool* target, const std::string& name, bool value, const std::string& usage);
   void StringVar(std::string* target, const std::string& name, const std::string& value, const std::string& usage);
   void DurationVar(util::Duration* target, const std::string& name, util::Duration value, const std::string& usage);
+  // Replaces the default text of a defined flag, for a default that must not be shown
+  // as it is; the value stays. A name not defined is left alone.
+  void SetDefaultText(const std::string& name, const std::string& text);
 
   // Parses `arguments` (the words after the positional arguments). The error text is
   // e.g. "flag provided but not defined: -x" or "flag: help requested". Parsing stops

@@ -1,5 +1,7 @@
 #include "http/client.h"
 
+#include "util/redacted_url.h"
+
 namespace http {
 namespace {
 
@@ -36,7 +38,7 @@ std::string methodForErrors(std::string_view method) {
 }
 
 std::string callError(std::string_view method, std::string_view url, std::string_view reason) {
-  return methodForErrors(method) + " \"" + std::string(url) + "\": " + std::string(reason);
+  return methodForErrors(method) + " \"" + util::RedactedUrl(url) + "\": " + std::string(reason);
 }
 
 }  // namespace
@@ -76,7 +78,8 @@ util::Result<Response> Do(Transport& transport, const Request& request) {
 
     auto next = ResolveReference(url, *location);
     if (next.err) {
-      return fail(current.url, "failed to parse Location header \"" + *location + "\": " + *next.err);
+      return fail(current.url,
+                  "failed to parse Location header \"" + util::RedactedUrl(*location) + "\": " + *next.err);
     }
     // The limit comes before the next request is checked, and names the Location as the
     // service wrote it.

@@ -53,7 +53,8 @@ inline constexpr int kMaxRequests = 10;
 
 // Sends `request` and follows redirects. A followed request carries only a Referer of
 // the caller's headers' kind (never the caller's own headers) and no body. Errors
-// read `Get "<url>": <reason>`, the word always from the caller's own method.
+// read `Get "<url>": <reason>`, the word always from the caller's own method; a
+// password in a URL they quote (a Location too) is shown as "***".
 util::Result<Response> Do(Transport& transport, const Request& request);
 
 }  // namespace http

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "util/redacted_url.h"
 #include "util/url_ref.h"
 
 namespace http {
@@ -25,7 +26,7 @@ bool keepsInPathOrQuery(unsigned char c) {
 }
 
 std::string parseError(std::string_view text, const std::string& reason) {
-  return "parse " + std::string(text) + ": " + reason;
+  return "parse " + util::RedactedUrl(text) + ": " + reason;
 }
 
 // `part` in wire form: every byte that may not stand in a path or query %-escaped.

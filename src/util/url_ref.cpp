@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "util/quote.h"
+#include "util/redacted_url.h"
 
 namespace util {
 namespace {
@@ -92,10 +93,10 @@ Result<UrlReference> ParseUrlReference(std::string_view text) {
   auto [withoutFragment, fragment] = cut(text, '#');
   Result<UrlReference> result;
   if (Error reason = parseWithoutFragment(withoutFragment, result.value)) {
-    return Result<UrlReference>::failure("parse " + std::string(withoutFragment) + ": " + *reason);
+    return Result<UrlReference>::failure("parse " + RedactedUrl(withoutFragment) + ": " + *reason);
   }
   if (Error reason = checkEscapes(fragment)) {
-    return Result<UrlReference>::failure("parse " + std::string(text) + ": " + *reason);
+    return Result<UrlReference>::failure("parse " + RedactedUrl(text) + ": " + *reason);
   }
   result.value.fragment = std::string(fragment);
   return result;

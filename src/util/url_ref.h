@@ -19,7 +19,8 @@ struct UrlReference {
 };
 
 // Reads `text` as a URL reference. Errors read "parse <text>: <reason>", where <text>
-// leaves out the part from the first "#" unless the failure lies there, and the reason
+// leaves out the part from the first "#" unless the failure lies there and shows a
+// password as "***" (see RedactedUrl), and the reason
 // is "missing protocol scheme", "hexadecimal escape in host" or "invalid URL escape "
 // followed by the bad escape in double quotes.
 Result<UrlReference> ParseUrlReference(std::string_view text);

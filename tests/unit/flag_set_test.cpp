@@ -193,6 +193,19 @@ TEST_F(FlagSetTest, ValueTextsFollowTheSharedVariableWhileDefaultsStayFixed) {
   EXPECT_FALSE(set.Lookup("wait"));
 }
 
+TEST_F(FlagSetTest, AReplacedDefaultTextIsListedWhileTheValueStays) {
+  set.SetDefaultText("service-endpoint", "https://shown.example.com");
+  set.SetDefaultText("no-such-flag", "ignored");
+  EXPECT_EQ(vars.endpoint, "https://x.example.com/a\"b");
+  EXPECT_EQ(set.Lookup("service-endpoint")->valueText, "https://x.example.com/a\"b");
+  EXPECT_EQ(set.Lookup("service-endpoint")->defaultText, "https://shown.example.com");
+  EXPECT_NE(set.DefaultsListing().find("  -service-endpoint=\"https://shown.example.com\": endpoint\n"),
+            std::string::npos);
+  EXPECT_FALSE(set.Lookup("no-such-flag"));
+  EXPECT_TRUE(set.Parse({"-x"}));
+  EXPECT_EQ(err.find("x.example.com"), std::string::npos) << err;
+}
+
 TEST(ParseBool, AcceptsExactlyTheTwelveWords) {
   for (const char* word : {"1", "t", "T", "TRUE", "true", "True"}) EXPECT_EQ(ParseBool(word), true) << word;
   for (const char* word : {"0", "f", "F", "FALSE", "false", "False"}) EXPECT_EQ(ParseBool(word), false) << word;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "http/client.h"
 #include "http/dump.h"
 #include "scripted_transport.h"
@@ -202,6 +204,44 @@ TEST(Do, NamesMethodAndUrlInTransportErrors) {
   auto got = Do(t, call("DELETE", "http://127.0.0.1:1/v1/s/update/x/?force=true"));
   ASSERT_TRUE(got.err);
   EXPECT_EQ(*got.err, "Delete \"http://127.0.0.1:1/v1/s/update/x/?force=true\": Couldn't connect to server");
+}
+
+// Every URL an error quotes shows a password as "***"; what is sent keeps it.
+TEST(Do, ShowsNoPasswordInTheUrlsOfItsErrors) {
+  struct Case {
+    const char* what;
+    const char* url;
+    std::vector<const char*> locations;  // one redirect answer each, then a refused exchange
+    const char* err;
+  };
+  const Case cases[] = {
+      {"a refused exchange", "http://alice:pw@svc.test/v1/x", {}, "Get \"http://alice:***@svc.test/v1/x\": refused"},
+      {"a followed relative Location keeps the caller's password", "http://alice:pw@svc.test/v1/x", {"/v1/y"},
+       "Get \"http://alice:***@svc.test/v1/y\": refused"},
+      {"a Location with a password of its own", "http://svc.test/v1/x", {"http://bob:pw@other.test/z"},
+       "Get \"http://bob:***@other.test/z\": refused"},
+      {"a Location that does not parse", "http://alice:pw@svc.test/v1/x", {"http://bob:pw@h%zz/"},
+       "Get \"http://alice:***@svc.test/v1/x\": failed to parse Location header \"http://bob:***@h%zz/\": "
+       "parse http://bob:***@h%zz/: hexadecimal escape in host"},
+      {"the tenth redirect names its Location", "http://svc.test/v1/x",
+       std::vector<const char*>(10, "http://bob:pw@svc.test/again"),
+       "Get \"http://bob:***@svc.test/again\": stopped after 10 redirects"},
+      {"a URL that does not parse", "http://alice:pw@svc.test/%zz", {},
+       "Get \"http://alice:***@svc.test/%zz\": parse http://alice:***@svc.test/%zz: invalid URL escape \"%zz\""},
+      {"a scheme that is refused", "ftp://alice:pw@svc.test/", {},
+       "Get \"ftp://alice:***@svc.test/\": unsupported protocol scheme \"ftp\""},
+  };
+  for (const Case& c : cases) {
+    ScriptedTransport t;
+    for (const char* location : c.locations) t.answer(302, {{"Location", location}});
+    t.answers.push_back(util::Result<Response>::failure("refused"));
+    auto got = Do(t, call("GET", c.url));
+    ASSERT_TRUE(got.err) << c.what;
+    EXPECT_EQ(*got.err, c.err) << c.what;
+    if (!t.sent.empty()) {
+      EXPECT_EQ(t.sent[0].url, c.url) << c.what;
+    }
+  }
 }
 
 TEST(Dump, RequestInWireFormWithoutBody) {

@@ -99,6 +99,35 @@ TEST(ServiceTrace, HidesTheTokenInACopyOnly) {
   EXPECT_EQ(sanitize(noToken).headers, noToken.headers);
 }
 
+TEST(HideAccessToken, ReplacesTheWholeValueAndTheBareCredentials) {
+  const std::string hidden = kPrivateDataPlaceholder;
+  struct Case {
+    const char* what;
+    std::string token;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the whole value", "bearer eyJ.abc", "token bearer eyJ.abc is not valid", "token " + hidden + " is not valid"},
+      {"the credentials alone", "bearer eyJ.abc", "invalid_token=\"eyJ.abc\"", "invalid_token=\"" + hidden + "\""},
+      {"the scheme word in another case", "bearer eyJ.abc", "Bearer eyJ.abc", "Bearer " + hidden},
+      {"a token whose scheme word is capitalised", "Bearer eyJ.abc", "bearer eyJ.abc and eyJ.abc",
+       "bearer " + hidden + " and " + hidden},
+      {"several occurrences, back to back too", "bearer eyJ.abc", "bearer eyJ.abceyJ.abc,bearer eyJ.abc.",
+       hidden + hidden + "," + hidden + "."},
+      {"at the start and at the end", "bearer eyJ.abc", "eyJ.abc middle bearer eyJ.abc",
+       hidden + " middle " + hidden},
+      {"an empty token hides nothing", "", "bearer  and nothing", "bearer  and nothing"},
+      {"a token that is no bearer token: only the whole value", "basic dXNlcg==",
+       "basic dXNlcg== and dXNlcg==", hidden + " and dXNlcg=="},
+      {"a token without any scheme word", "eyJ.abc", "eyJ.abc-eyJ.abc", hidden + "-" + hidden},
+      {"a scheme word without credentials", "bearer eyJ.abc", "bearer eyJ.ab", "bearer eyJ.ab"},
+      {"nothing to hide", "bearer eyJ.abc", "Deployment x not found", "Deployment x not found"},
+      {"empty text", "bearer eyJ.abc", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.want, hideAccessToken(c.text, c.token)) << c.what;
+}
+
 // Passes a fresh transport's calls on to the fixture's script, as the libcurl
 // transport would be made anew for every call.
 class ForwardingTransport : public http::Transport {
@@ -254,6 +283,59 @@ TEST_F(DoRequestTest, AnUnfollowedLocationShowsItsControlCharactersAsEscapes) {
   RequestOutcome redirected = cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr);
   EXPECT_EQ(redirected.err, "Get \"https://svc.test/v1/space-guid-1/update/x/\": failed to parse Location header "
                             "\"/x\\x1b]0;t\\a%zz\": parse /x\\x1b]0;t\\a%zz: invalid control character in URL");
+}
+
+// The fixture's token is "bearer secret-token".
+TEST_F(DoRequestTest, AnEchoedTokenIsHiddenInTheAnswerTheErrorAndTheTrace) {
+  http::Response refused;
+  refused.statusCode = 401;
+  refused.reasonPhrase = "Bad token bearer secret-token";
+  refused.headers = {{"Www-Authenticate", "Bearer error=\"invalid_token\", token=\"secret-token\""}};
+  refused.body = R"({"message":"token bearer secret-token is not valid"})";
+  script_.answers.push_back({refused, std::nullopt});
+  RequestOutcome got = cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr);
+  EXPECT_EQ(got.err, "token [PRIVATE DATA HIDDEN] is not valid\nMay need to perform 'cf login'");
+  ASSERT_TRUE(got.answer);
+  EXPECT_EQ(got.answer->reasonPhrase, "Bad token [PRIVATE DATA HIDDEN]");
+  EXPECT_EQ(got.answer->headers[0].second, "Bearer error=\"invalid_token\", token=\"[PRIVATE DATA HIDDEN]\"");
+  EXPECT_EQ(got.answer->body, R"({"message":"token [PRIVATE DATA HIDDEN] is not valid"})");
+  EXPECT_NE(output().find("RESPONSE: [T]\nHTTP/1.1 401 Bad token [PRIVATE DATA HIDDEN]\r\n"), std::string::npos)
+      << out_;
+
+  http::Response cut;
+  cut.statusCode = 200;
+  cut.bodyError = "closed after secret-token";
+  script_.answers.push_back({cut, std::nullopt});
+  EXPECT_EQ(cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr).err,
+            "Error reading response body: closed after [PRIVATE DATA HIDDEN]");
+
+  // The client's error quotes a Location it could not follow.
+  script_.answer(302, {{"Location", "/x/secret-token%zz"}});
+  EXPECT_EQ(cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr).err,
+            "Get \"https://svc.test/v1/space-guid-1/update/x/\": failed to parse Location header "
+            "\"/x/[PRIVATE DATA HIDDEN]%zz\": parse /x/[PRIVATE DATA HIDDEN]%zz: invalid URL escape \"%zz\"");
+
+  EXPECT_EQ(out_.find("secret-token"), std::string::npos) << out_;
+  EXPECT_EQ(*http::FindHeader(script_.sent[0].headers, "Authorization"), "bearer secret-token");
+}
+
+TEST_F(DoRequestTest, APasswordInTheEndpointIsShownAsStarsOnly) {
+  endpoint_ = "https://alice:pw-s3cret@svc.test";
+  script_.answer(500, {}, "<html>down</html>");
+  RequestOutcome got = cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr);
+  EXPECT_EQ(got.err, "Unexpected response using service endpoint (https://alice:***@svc.test), error code = 500, "
+                     "message = <html>down</html> (headers = )");
+  EXPECT_NE(out_.find("-H 'Accept-Language: fr'  https://alice:***@svc.test/v1/space-guid-1/update/x/\n\n"),
+            std::string::npos)
+      << out_;
+  EXPECT_EQ(out_.find("pw-s3cret"), std::string::npos) << out_;
+  EXPECT_EQ(script_.sent[0].url, "https://alice:pw-s3cret@svc.test/v1/space-guid-1/update/x/");
+
+  endpoint_ = "https://alice:pw-s3cret@svc.test/%zz";
+  EXPECT_EQ(exitStatusOf([&] { cmd_.doRequest(kGET, "/info/", nullptr, nullptr); }), 1);
+  EXPECT_TRUE(out_.ends_with("Error creating request: parse https://alice:***@svc.test/%zz/v1/space-guid-1/info/: "
+                             "invalid URL escape \"%zz\"\n"))
+      << out_;
 }
 
 TEST_F(DoRequestTest, AnswersBelow400AreSuccessWhateverTheirStatus) {

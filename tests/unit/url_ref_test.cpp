@@ -29,8 +29,9 @@ TEST(ParseUrlReference, RefusesMalformedReferencesWithTheReaderTexts) {
       {"https://u@h%/x", "parse https://u@h%/x: hexadecimal escape in host"},
       {"https://a@b@c%/x", "parse https://a@b@c%/x: hexadecimal escape in host"},
       {"https://u%zz@h/x", "parse https://u%zz@h/x: invalid URL escape \"%zz\""},
-      {"https://u:p%4@h", "parse https://u:p%4@h: invalid URL escape \"%4\""},
-      {"https://u%3:p@h", "parse https://u%3:p@h: invalid URL escape \"%3\""},  // the name ends at ":"
+      // The text shows a password as "***".
+      {"https://u:p%4@h", "parse https://u:***@h: invalid URL escape \"%4\""},
+      {"https://u%3:p@h", "parse https://u%3:***@h: invalid URL escape \"%3\""},  // the name ends at ":"
       {"https://a%@b@c/x", "parse https://a%@b@c/x: invalid URL escape \"%@b\""},
       {"https://u%zz@h%/x", "parse https://u%zz@h%/x: invalid URL escape \"%zz\""},  // user part first
       {"http://h/a%zzb", "parse http://h/a%zzb: invalid URL escape \"%zz\""},

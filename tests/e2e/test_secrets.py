@@ -1,0 +1,277 @@
+"""Secrets stay out of sight and others' names cannot drive the terminal: the built
+plug-in under the Go host, against the simulated service over http and https.
+
+A password typed into the service endpoint (flag or CF_QUILLMAR_ENDPOINT) is shown as
+"***" wherever the address is shown; the access token a service echoes is shown as
+"[PRIVATE DATA HIDDEN]" in errors and in both traces; the platform's org, space and
+user names and the host's error texts are shown in their visible form."""
+
+import os
+import tempfile
+import unittest
+
+import commands_fixture as fx
+import harness
+import service
+from test_service_client import CannedAnswerServer
+from test_visible_text import CLEAR, HOSTILE, HOSTILE_SHOWN, TITLE, raw_controls
+
+PASSWORD = "pw-s3cret"
+CREDENTIALS = "eyJhbGciOiJSUzI1NiJ9.c2VjcmV0LXBheWxvYWQ.c2lnbmF0dXJl"
+TOKEN = "bearer " + CREDENTIALS
+HIDDEN = "[PRIVATE DATA HIDDEN]"
+SPACE = fx.SPACE_GUID
+
+
+def with_password(url, user="alice"):
+    """"http://127.0.0.1:P" with a user and the password in its authority."""
+    scheme, rest = url.split("://", 1)
+    return "%s://%s:%s@%s" % (scheme, user, PASSWORD, rest)
+
+
+def as_shown(url, user="alice"):
+    scheme, rest = url.split("://", 1)
+    return "%s://%s:***@%s" % (scheme, user, rest)
+
+
+def run_with_endpoint(way, endpoint, *args, env=None, **kwargs):
+    """Runs a command with the endpoint given by flag or by the variable."""
+    environment = dict(env or {})
+    words = list(args)
+    if way == "flag":
+        words += ["-service-endpoint", endpoint]
+    else:
+        environment["CF_QUILLMAR_ENDPOINT"] = endpoint
+    return harness.run_plugin(words, env=environment, **kwargs)
+
+
+def run_traced_to_file(run, *args, env=None, **kwargs):
+    """`run` with CF_TRACE naming a file; returns the run and the file's text."""
+    with tempfile.TemporaryDirectory() as tmp:
+        trace_file = os.path.join(tmp, "trace.txt")
+        result = run(*args, env=dict(env or {}, CF_TRACE=trace_file), **kwargs)
+        with open(trace_file, encoding="utf-8", newline="") as f:
+            return result, f.read()
+
+
+WAYS = ("flag", "variable")
+
+
+class BothTransportsTestCase(unittest.TestCase):
+    """A simulated service over http and one over https, shared by the tests."""
+
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.plain = service.FakeService().start()
+        cls.secure = service.FakeService(tls=True).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.plain.stop()
+        cls.secure.stop()
+
+    def setUp(self):
+        for svc in (self.plain, self.secure):
+            svc.clear_log()
+            svc.clear_forced()
+
+    def services(self):
+        """Each simulated service with the environment that makes the plug-in trust it."""
+        return [(self.plain, {}), (self.secure, {"SSL_CERT_FILE": self.secure.ca_file})]
+
+    def assertNowhere(self, secret, run, *texts):
+        for where, text in [("stdout", run.stdout), ("stderr", run.stderr)] + list(enumerate(texts)):
+            self.assertNotIn(secret, text, "%s:\n%s" % (where, text))
+
+
+class PasswordInTheEndpointTest(BothTransportsTestCase):
+    def test_a_refused_connection_and_the_curl_line_show_stars(self):
+        port = service.free_port()
+        for scheme in ("http", "https"):
+            endpoint = "%s://127.0.0.1:%d" % (scheme, port)
+            # Only a password is hidden: a user without one is shown as typed.
+            rows = [(with_password(endpoint), as_shown(endpoint)),
+                    (endpoint.replace("://", "://alice@"), endpoint.replace("://", "://alice@"))]
+            for typed, shown in rows:
+                call = "%s/v1/%s/update/x/" % (shown, SPACE)
+                for way in WAYS:
+                    with self.subTest(endpoint=typed, way=way):
+                        run = run_with_endpoint(way, typed, "quillmar-show", "x", env={"CF_TRACE": "true"})
+                        self.assertEqual(1, run.status, run.stdout)
+                        self.assertIn("-H 'Accept-Language: en'  %s\n\nREQUEST: [" % call, run.stdout)
+                        self.assertIn('FAILED\nGet "%s": ' % call, run.stdout)
+                        self.assertNowhere(PASSWORD, run)
+
+    def test_an_error_answer_names_the_endpoint_with_stars_and_the_request_is_unchanged(self):
+        for svc, env in self.services():
+            for way in WAYS:
+                with self.subTest(url=svc.url, way=way):
+                    svc.clear_log()
+                    svc.force(method="GET", status=500, body="<html>down</html>")
+                    run, trace = run_traced_to_file(run_with_endpoint, way, with_password(svc.url),
+                                                    "quillmar-show", "x", env=env)
+                    self.assertEqual(1, run.status, run.stdout)
+                    self.assertIn("Unexpected response using service endpoint (%s), error code = 500, message = "
+                                  "<html>down</html> (headers = " % as_shown(svc.url), run.stdout)
+                    self.assertIn(" %s/v1/%s/update/x/\n\nREQUEST: [" % (as_shown(svc.url), SPACE), trace)
+                    self.assertNowhere(PASSWORD, run, trace)
+                    [request] = svc.requests()
+                    self.assertEqual("/v1/%s/update/x/" % SPACE, request["raw_path"])
+                    self.assertEqual(fx.TOKEN, service.header(request, "Authorization"))
+
+    def test_redirect_errors_show_stars_in_every_url_they_quote(self):
+        there = "/v1/%s/update/there/" % SPACE
+        for svc, env in self.services():
+            rows = [
+                # A relative Location keeps the endpoint's password; the next call fails.
+                ([dict(path="/v1/%s/update/x/" % SPACE, redirect=there), dict(path=there, drop=True)],
+                 'Get "%s%s": ' % (as_shown(svc.url), there)),
+                # A Location with a password of its own, to the tenth redirect.
+                ([dict(times=10, redirect=with_password(svc.url, "bob") + there)],
+                 'Get "%s%s": stopped after 10 redirects\n' % (as_shown(svc.url, "bob"), there)),
+                ([dict(redirect="http://bob:%s@h%%zz/" % PASSWORD)],
+                 'Get "%s/v1/%s/update/x/": failed to parse Location header "http://bob:***@h%%zz/": '
+                 'parse http://bob:***@h%%zz/: hexadecimal escape in host\n' % (as_shown(svc.url), SPACE)),
+            ]
+            for rules, error in rows:
+                for way in WAYS:
+                    with self.subTest(url=svc.url, way=way, error=error):
+                        svc.clear_forced()
+                        for rule in rules:
+                            svc.force(method="GET", **rule)
+                        run = run_with_endpoint(way, with_password(svc.url), "quillmar-show", "x",
+                                                env=dict(env, CF_TRACE="true"))
+                        self.assertEqual(1, run.status, run.stdout)
+                        self.assertIn("FAILED\n" + error, run.stdout)
+                        self.assertNowhere(PASSWORD, run)
+
+    def test_endpoints_that_are_refused_before_any_call_show_stars(self):
+        rows = [
+            ("variable", "http://alice:%s@h%%zz" % PASSWORD,
+             "Error getting service endpoint: parse http://alice:***@h%zz: hexadecimal escape in host\n"),
+            ("variable", "ftp://alice:%s@host" % PASSWORD,
+             "Error getting service endpoint: Invalid URL: ftp://alice:***@host\n"),
+            ("flag", "http://alice:%s@h%%zz" % PASSWORD,
+             "Error creating request: parse http://alice:***@h%%zz/v1/%s/update/x/: hexadecimal escape in host\n"
+             % SPACE),
+            ("flag", "ftp://alice:%s@host" % PASSWORD,
+             'Get "ftp://alice:***@host/v1/%s/update/x/": unsupported protocol scheme "ftp"\n' % SPACE),
+        ]
+        for way, endpoint, error in rows:
+            with self.subTest(way=way, endpoint=endpoint):
+                run = run_with_endpoint(way, endpoint, "quillmar-show", "x", env={"CF_TRACE": "true"})
+                self.assertEqual(1, run.status, run.stdout)
+                self.assertIn(error, run.stdout)
+                self.assertNowhere(PASSWORD, run)
+
+    def test_service_info_and_the_flag_listing_show_stars(self):
+        for svc, env in self.services():
+            for way in WAYS:
+                with self.subTest(url=svc.url, way=way):
+                    run = run_with_endpoint(way, with_password(svc.url), "quillmar-service-info", env=env)
+                    self.assertEqual(0, run.status, run.stdout)
+                    self.assertIn("\nservice endpoint: %s\n" % as_shown(svc.url), run.stdout)
+                    self.assertNowhere(PASSWORD, run)
+        endpoint = with_password(self.plain.url)
+        listed = '  -service-endpoint="%s": override $CF_QUILLMAR_ENDPOINT' % as_shown(self.plain.url)
+        for args in (["quillmar-list", "-pd"], ["quillmar-list", "-no-such-flag"]):
+            with self.subTest(args=args):
+                run = run_with_endpoint("variable", endpoint, *args)
+                self.assertIn(listed, run.stdout + run.stderr)
+                self.assertNowhere(PASSWORD, run)
+
+
+class EchoedTokenTest(BothTransportsTestCase):
+    """The host hands the plug-in TOKEN; services answer with it in their texts."""
+
+    def run_show(self, svc, env=None, **kwargs):
+        return harness.run_plugin(["quillmar-show", "x", "-service-endpoint", svc.url], env=env,
+                                  host={"token": TOKEN}, **kwargs)
+
+    def assertHiddenEverywhere(self, svc, env, rules, expected, traced):
+        """Under the forced `rules`, the error text (`expected`) and both traces (holding
+        `traced`) show the placeholder, and the token's credentials appear nowhere; the
+        request still carried the token."""
+        for destination in ("stdout", "file"):
+            with self.subTest(url=svc.url, trace=destination):
+                svc.clear_log()
+                for rule in rules:
+                    svc.force(**rule)
+                if destination == "stdout":
+                    run, trace = self.run_show(svc, dict(env, CF_TRACE="true")), ""
+                    traces = run.stdout
+                else:
+                    run, trace = run_traced_to_file(self.run_show, svc, env=env)
+                    traces = trace
+                self.assertEqual(1, run.status, run.stdout)
+                self.assertIn("FAILED\n" + expected, run.stdout)
+                for text in traced:
+                    self.assertIn(text, traces)
+                self.assertNowhere(CREDENTIALS, run, trace)
+                self.assertEqual(TOKEN, service.header(svc.requests()[0], "Authorization"))
+
+    def test_a_401_message_that_echoes_the_token(self):
+        message = "token %s is not valid; expected something other than %s" % (TOKEN, CREDENTIALS)
+        shown = "token %s is not valid; expected something other than %s" % (HIDDEN, HIDDEN)
+        rules = [dict(method="GET", status=401, json={"message": message})]
+        for svc, env in self.services():
+            self.assertHiddenEverywhere(svc, env, rules, shown + "\nMay need to perform 'cf login'\n",
+                                        ['"message": "%s"' % shown])
+
+    def test_a_www_authenticate_header_and_a_body_that_hold_the_token(self):
+        challenge = 'Bearer realm="svc", error="invalid_token", token="%s"' % CREDENTIALS
+        challenge_shown = 'Bearer realm="svc", error="invalid_token", token="%s"' % HIDDEN
+        rules = [dict(method="GET", status=401, body="<p>refused %s</p>" % TOKEN,
+                      headers=[["WWW-Authenticate", challenge]])]
+        for svc, env in self.services():
+            self.assertHiddenEverywhere(
+                svc, env, rules, "Unexpected response using service endpoint (%s), error code = 401, message = "
+                          "<p>refused %s</p> (headers = Server: FakeDeploymentService/1.0; Www-Authenticate: %s; "
+                          % (svc.url, HIDDEN, challenge_shown),
+                ["Www-Authenticate: %s\r\n" % challenge_shown, "\r\n\r\n<p>refused %s</p>\n\n" % HIDDEN])
+
+    def test_a_location_that_echoes_the_token(self):
+        there = "/v1/%s/update/x/?token=%s" % (SPACE, CREDENTIALS)
+        rules = [dict(method="GET", times=10, redirect=there)]
+        for svc, env in self.services():
+            self.assertHiddenEverywhere(
+                svc, env, rules, 'Get "/v1/%s/update/x/?token=%s": stopped after 10 redirects\n' % (SPACE, HIDDEN), [])
+
+    def test_a_reason_phrase_that_echoes_the_token(self):
+        answer = b"HTTP/1.1 401 token " + TOKEN.encode() + b" refused\r\nContent-Length: 2\r\n\r\n{}"
+        for tls in (False, True):
+            with self.subTest(tls=tls), CannedAnswerServer(answer, tls=tls) as server:
+                run = harness.run_plugin(["quillmar-show", "x", "-service-endpoint", server.url],
+                                         env=dict(server.env, CF_TRACE="true"), host={"token": TOKEN})
+                self.assertEqual(1, run.status, run.stdout)
+                self.assertIn("HTTP/1.1 401 token %s refused\r\n" % HIDDEN, run.stdout)
+                self.assertNowhere(CREDENTIALS, run)
+
+
+class PlatformNamesTest(fx.CommandTestCase):
+    """Org, user and space names come from the platform, where others write them."""
+
+    def test_the_banner_shows_the_names_in_their_visible_form(self):
+        config = {"SpaceFields": {"Guid": SPACE, "Name": "dev" + HOSTILE + "\nspace"}}
+        host = {"org": "org" + TITLE + "\tone", "user": "user" + CLEAR}
+        names = ("org\\x1b]0;title\\a\\tone", "dev" + HOSTILE_SHOWN + "\\nspace", "user\\x1b[2J")
+        for colours in (False, True):
+            with self.subTest(colours=colours):
+                run = self.run_plugin("quillmar-list", config=config, host=host,
+                                      env={"CF_COLOR": "true"} if colours else None)
+                self.assertEqual(0, run.status, run.stdout)
+                entity = (lambda name: fx.bold(36, name)) if colours else (lambda name: name)
+                self.assertEqual("Performing quillmar-list command in org %s / space %s as %s..." %
+                                 tuple(entity(name) for name in names), run.stdout.split("\n")[0])
+                self.assertEqual([], raw_controls(run.stdout, colours), run.stdout)
+
+    def test_the_hosts_token_error_is_shown_in_its_visible_form(self):
+        run = self.run_plugin("quillmar-list", host={"token-error": "session expired" + HOSTILE + "\nlog in again"})
+        self.assertEqual((1, "session expired" + HOSTILE_SHOWN + "\nlog in again\n\n"), (run.status, run.stdout))
+        self.assertEqual([], self.service_requests())
+
+
+if __name__ == "__main__":
+    unittest.main()
