@@ -44,10 +44,10 @@ bool unreservedByte(unsigned char c) {
 // client's error quotes. Hidden where the answer enters, it reaches no record, error
 // text or trace.
 void hideAccessTokenIn(http::Response& response, std::string_view token) {
-  response.reasonPhrase = hideAccessToken(response.reasonPhrase, token);
-  for (auto& header : response.headers) header.second = hideAccessToken(header.second, token);
-  response.body = hideAccessToken(response.body, token);
-  if (response.bodyError) response.bodyError = hideAccessToken(*response.bodyError, token);
+  hideAccessToken(response.reasonPhrase, token);
+  for (auto& header : response.headers) hideAccessToken(header.second, token);
+  hideAccessToken(response.body, token);
+  if (response.bodyError) hideAccessToken(*response.bodyError, token);
 }
 
 ServiceAnswer toServiceAnswer(http::Response response) {
@@ -131,7 +131,10 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
 
   auto sent = http::Do(*transport, request);
   // The client's error may quote what the service sent, such as a Location header.
-  if (sent.err) return {std::nullopt, util::VisibleFreeText(hideAccessToken(*sent.err, accessToken))};
+  if (sent.err) {
+    hideAccessToken(*sent.err, accessToken);
+    return {std::nullopt, util::VisibleFreeText(*sent.err)};
+  }
   http::Response& answer = sent.value;
   hideAccessTokenIn(answer, accessToken);
 

@@ -20,25 +20,28 @@ std::string_view bearerCredentials(std::string_view token) {
 
 }  // namespace
 
-std::string hideAccessToken(std::string_view text, std::string_view token) {
-  if (token.empty()) return std::string(text);
+void hideAccessToken(std::string& text, std::string_view token) {
+  if (token.empty()) return;
   const std::string_view credentials = bearerCredentials(token);
   // The credentials lie within every whole value, so one search finds both; a find
   // is then widened to the whole value when the scheme word stands before it.
   const std::string_view searched = credentials.empty() ? token : credentials;
+  std::size_t found = text.find(searched);
+  // Most texts hold no token: those, a whole answer body among them, are not copied.
+  if (found == std::string::npos) return;
   const std::size_t schemeLength = token.size() - searched.size();
   std::string shown;
   std::size_t copied = 0;
-  for (std::size_t found = text.find(searched); found != std::string_view::npos;
-       found = text.find(searched, copied)) {
+  for (; found != std::string::npos; found = text.find(searched, copied)) {
     std::size_t start = found;
-    if (found >= copied + schemeLength && text.substr(found - schemeLength, token.size()) == token) {
+    if (found >= copied + schemeLength && text.compare(found - schemeLength, token.size(), token) == 0) {
       start = found - schemeLength;
     }
-    shown.append(text.substr(copied, start - copied)).append(kPrivateDataPlaceholder);
+    shown.append(text, copied, start - copied).append(kPrivateDataPlaceholder);
     copied = found + searched.size();
   }
-  return shown.append(text.substr(copied));
+  shown.append(text, copied);
+  text = std::move(shown);
 }
 
 http::Request sanitize(const http::Request& req) {

@@ -11,10 +11,10 @@ namespace quillmar {
 // What the Authorization header shows in the trace.
 inline constexpr const char* kPrivateDataPlaceholder = "[PRIVATE DATA HIDDEN]";
 
-// `text` with the access token replaced by the placeholder wherever it appears: the
+// Replaces the access token in `text` by the placeholder wherever it appears: the
 // whole value ("bearer XYZ") and, for a bearer token, its credentials alone ("XYZ"),
 // since a service may echo either. An empty token hides nothing.
-std::string hideAccessToken(std::string_view text, std::string_view token);
+void hideAccessToken(std::string& text, std::string_view token);
 
 // A copy for the trace alone: same method and URL, no body, the same headers except
 // Authorization, whose one value is the placeholder. Without Authorization, unchanged.

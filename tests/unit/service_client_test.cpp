@@ -125,7 +125,11 @@ TEST(HideAccessToken, ReplacesTheWholeValueAndTheBareCredentials) {
       {"nothing to hide", "bearer eyJ.abc", "Deployment x not found", "Deployment x not found"},
       {"empty text", "bearer eyJ.abc", "", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.want, hideAccessToken(c.text, c.token)) << c.what;
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    hideAccessToken(text, c.token);
+    EXPECT_EQ(c.want, text) << c.what;
+  }
 }
 
 // Passes a fresh transport's calls on to the fixture's script, as the libcurl
