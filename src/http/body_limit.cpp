@@ -1,6 +1,7 @@
 #include "http/body_limit.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace http {
 
@@ -12,8 +13,10 @@ bool AppendWithinLimit(std::string& body, std::string_view bytes) {
   if (needed > body.capacity()) {
     // A string asked for more room takes at least twice what it had, which near the
     // limit would be nearly twice the limit; a fresh string takes exactly what is asked.
+    // Room in powers of two means the bytes copied into it, held twice while they are,
+    // are never more than half the limit.
     std::string larger;
-    larger.reserve(std::min(std::max(needed, 2 * body.capacity()), kMaxBodyBytes));
+    larger.reserve(std::min(std::bit_ceil(needed), kMaxBodyBytes));
     larger.append(body);
     body.swap(larger);
   }

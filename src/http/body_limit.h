@@ -16,8 +16,8 @@ inline constexpr std::size_t kMaxBodyBytes = kMaxBodyMiB << 20;
 std::string BodyTooLargeText();
 
 // Appends `bytes` to `body` when the sum stays within kMaxBodyBytes, else leaves `body`
-// as it was and returns false. The room made grows geometrically, as a string's own
-// does, but never past kMaxBodyBytes.
+// as it was and returns false. The room made grows in powers of two, never past
+// kMaxBodyBytes, so that a body near the limit never costs much more than the limit.
 bool AppendWithinLimit(std::string& body, std::string_view bytes);
 
 }  // namespace http
