@@ -9,6 +9,9 @@
     with service.FakeService(tls=True) as svc:    # HTTPS, certificate from a throw-away CA
         svc.ca_file                               # PEM of the CA, for SSL_CERT_FILE
 
+    with service.CannedAnswerServer(b"HTTP/1.1 200 OK\r\n...") as server:
+        server.url                                # answers every request with those bytes
+
 Standard library only; the CA and certificates are made with the `openssl` command.
 """
 
@@ -16,6 +19,7 @@ import json
 import os
 import select
 import shutil
+import socket
 import ssl
 import subprocess
 import sys
@@ -207,6 +211,59 @@ class FakeService:
             return f.read().decode("utf-8", errors="replace")
 
 
+class CannedAnswerServer:
+    """Answers every connection on loopback with the same bytes, exactly as given, once
+    the request's head has arrived; over TLS with the test CA's certificate if asked."""
+
+    def __init__(self, answer, tls=False):
+        self.answer = answer
+        self.context = None
+        self.env = {}
+        if tls:
+            certs = shared_test_ca()
+            self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            self.context.load_cert_chain(certs["cert"], certs["key"])
+            self.env = {"SSL_CERT_FILE": certs["ca"]}
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.url = "%s://127.0.0.1:%d" % ("https" if tls else "http", self.listener.getsockname()[1])
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return  # closed
+            try:
+                if self.context is not None:
+                    conn = self.context.wrap_socket(conn, server_side=True)
+                conn.settimeout(10)
+                head = b""
+                while b"\r\n\r\n" not in head:
+                    piece = conn.recv(4096)
+                    if not piece:
+                        break
+                    head += piece
+                conn.sendall(self.answer)
+            except OSError:
+                pass  # a client that hung up or refused the handshake
+            finally:
+                conn.close()
+
+    def close(self):
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.listener.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
 def header(request, name):
     """The value of a logged request's header (case-insensitive), or None."""
     for key, value in request["headers"]:
@@ -217,7 +274,6 @@ def header(request, name):
 
 def free_port():
     """A loopback port with nothing listening (for refused-connection tests)."""
-    import socket
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]

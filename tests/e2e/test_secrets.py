@@ -13,7 +13,6 @@ import unittest
 import commands_fixture as fx
 import harness
 import service
-from test_service_client import CannedAnswerServer
 from test_visible_text import CLEAR, HOSTILE, HOSTILE_SHOWN, TITLE, raw_controls
 
 PASSWORD = "pw-s3cret"
@@ -242,7 +241,7 @@ class EchoedTokenTest(BothTransportsTestCase):
     def test_a_reason_phrase_that_echoes_the_token(self):
         answer = b"HTTP/1.1 401 token " + TOKEN.encode() + b" refused\r\nContent-Length: 2\r\n\r\n{}"
         for tls in (False, True):
-            with self.subTest(tls=tls), CannedAnswerServer(answer, tls=tls) as server:
+            with self.subTest(tls=tls), service.CannedAnswerServer(answer, tls=tls) as server:
                 run = harness.run_plugin(["quillmar-show", "x", "-service-endpoint", server.url],
                                          env=dict(server.env, CF_TRACE="true"), host={"token": TOKEN})
                 self.assertEqual(1, run.status, run.stdout)

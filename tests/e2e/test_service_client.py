@@ -6,11 +6,8 @@ plug-in wrote is read from its output and trace.
 
 import os
 import re
-import socket
-import ssl
 import sys
 import tempfile
-import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -24,59 +21,6 @@ SPACE = harness.DEFAULT_CONFIG["SpaceFields"]["Guid"]
 def run(svc_url, *args, env=None, host=None):
     """Runs a command with the service endpoint flag pointing at `svc_url`."""
     return harness.run_plugin([*args, "--service-endpoint", svc_url], env=env, host=host)
-
-
-class CannedAnswerServer:
-    """Answers every connection on loopback with the same bytes, exactly as given, once
-    the request's head has arrived; over TLS with the test CA's certificate if asked."""
-
-    def __init__(self, answer, tls=False):
-        self.answer = answer
-        self.context = None
-        self.env = {}
-        if tls:
-            certs = service.shared_test_ca()
-            self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-            self.context.load_cert_chain(certs["cert"], certs["key"])
-            self.env = {"SSL_CERT_FILE": certs["ca"]}
-        self.listener = socket.create_server(("127.0.0.1", 0))
-        self.url = "%s://127.0.0.1:%d" % ("https" if tls else "http", self.listener.getsockname()[1])
-        threading.Thread(target=self._serve, daemon=True).start()
-
-    def _serve(self):
-        while True:
-            try:
-                conn, _ = self.listener.accept()
-            except OSError:
-                return  # closed
-            try:
-                if self.context is not None:
-                    conn = self.context.wrap_socket(conn, server_side=True)
-                conn.settimeout(10)
-                head = b""
-                while b"\r\n\r\n" not in head:
-                    piece = conn.recv(4096)
-                    if not piece:
-                        break
-                    head += piece
-                conn.sendall(self.answer)
-            except OSError:
-                pass  # a client that hung up or refused the handshake
-            finally:
-                conn.close()
-
-    def close(self):
-        try:
-            self.listener.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
-        self.listener.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 class PlainHttpTest(unittest.TestCase):
@@ -315,7 +259,7 @@ class EveryTransportTest(unittest.TestCase):
         status_lines = {False: "HTTP/1.1 200 OK\r\n", True: "HTTP/1.1 200"}
         for head in rows:
             for tls, status_line in status_lines.items():
-                with self.subTest(head=head, tls=tls), CannedAnswerServer(head + self.INFO, tls=tls) as server:
+                with self.subTest(head=head, tls=tls), service.CannedAnswerServer(head + self.INFO, tls=tls) as server:
                     result = run(server.url, "quillmar-service-info", env=dict(server.env, CF_TRACE="true"))
                     self.assertEqual(0, result.status, result.stdout)
                     self.assertIn("server version: 9.9.9\n", result.stdout)
@@ -324,7 +268,7 @@ class EveryTransportTest(unittest.TestCase):
     def test_a_header_line_without_a_colon_is_refused(self):
         for tls in (False, True):
             answer = b"HTTP/1.1 200 OK\r\nnot a header\r\nContent-Length: %d\r\n\r\n%s" % (len(self.INFO), self.INFO)
-            with self.subTest(tls=tls), CannedAnswerServer(answer, tls=tls) as server:
+            with self.subTest(tls=tls), service.CannedAnswerServer(answer, tls=tls) as server:
                 result = run(server.url, "quillmar-service-info", env=server.env)
                 self.assertEqual(1, result.status, result.stdout)
                 self.assertIn('Get "%s/v1/info/": ' % server.url, result.stdout)
