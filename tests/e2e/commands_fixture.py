@@ -136,6 +136,35 @@ class CommandTestCase(unittest.TestCase):
         return self.seed(**fields)
 
 
+class BothTransportsTestCase(unittest.TestCase):
+    """A simulated service over http and one over https, shared by the tests."""
+
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.plain = service.FakeService().start()
+        cls.secure = service.FakeService(tls=True).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.plain.stop()
+        cls.secure.stop()
+
+    def setUp(self):
+        for svc in (self.plain, self.secure):
+            svc.clear_log()
+            svc.clear_forced()
+
+    def services(self):
+        """Each simulated service with the environment that makes the plug-in trust it."""
+        return [(self.plain, {}), (self.secure, {"SSL_CERT_FILE": self.secure.ca_file})]
+
+    def assertNowhere(self, secret, run, *texts):
+        for where, text in [("stdout", run.stdout), ("stderr", run.stderr)] + list(enumerate(texts)):
+            self.assertNotIn(secret, text, "%s:\n%s" % (where, text))
+
+
 def standard_headers(language="en", content_type=None):
     return {"Accept": "application/json", "Authorization": TOKEN, "Accept-Language": language,
             "Content-Type": content_type}

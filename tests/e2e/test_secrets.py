@@ -56,36 +56,7 @@ def run_traced_to_file(run, *args, env=None, **kwargs):
 WAYS = ("flag", "variable")
 
 
-class BothTransportsTestCase(unittest.TestCase):
-    """A simulated service over http and one over https, shared by the tests."""
-
-    maxDiff = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.plain = service.FakeService().start()
-        cls.secure = service.FakeService(tls=True).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.plain.stop()
-        cls.secure.stop()
-
-    def setUp(self):
-        for svc in (self.plain, self.secure):
-            svc.clear_log()
-            svc.clear_forced()
-
-    def services(self):
-        """Each simulated service with the environment that makes the plug-in trust it."""
-        return [(self.plain, {}), (self.secure, {"SSL_CERT_FILE": self.secure.ca_file})]
-
-    def assertNowhere(self, secret, run, *texts):
-        for where, text in [("stdout", run.stdout), ("stderr", run.stderr)] + list(enumerate(texts)):
-            self.assertNotIn(secret, text, "%s:\n%s" % (where, text))
-
-
-class PasswordInTheEndpointTest(BothTransportsTestCase):
+class PasswordInTheEndpointTest(fx.BothTransportsTestCase):
     def test_a_refused_connection_and_the_curl_line_show_stars(self):
         port = service.free_port()
         for scheme in ("http", "https"):
@@ -182,7 +153,7 @@ class PasswordInTheEndpointTest(BothTransportsTestCase):
                 self.assertNowhere(PASSWORD, run)
 
 
-class EchoedTokenTest(BothTransportsTestCase):
+class EchoedTokenTest(fx.BothTransportsTestCase):
     """The host hands the plug-in TOKEN; services answer with it in their texts."""
 
     def run_show(self, svc, env=None, **kwargs):

@@ -11,6 +11,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import commands_fixture as fx  # noqa: E402
 import harness  # noqa: E402
 import service  # noqa: E402
 
@@ -218,24 +219,10 @@ class HttpsTest(unittest.TestCase):
                     self.assertEqual([], self.svc.requests())
 
 
-class EveryTransportTest(unittest.TestCase):
+class EveryTransportTest(fx.BothTransportsTestCase):
     """What Go's client does, the plug-in does over http and https alike."""
 
     INFO = b'{"version":"9.9.9","cloud_backends":[]}'
-
-    @classmethod
-    def setUpClass(cls):
-        cls.plain = service.FakeService().start()
-        cls.secure = service.FakeService(tls=True).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.plain.stop()
-        cls.secure.stop()
-
-    def services(self):
-        """Each simulated service with the environment that makes the plug-in trust it."""
-        return [(self.plain, {}), (self.secure, {"SSL_CERT_FILE": self.secure.ca_file})]
 
     def test_a_trailer_is_no_header_of_the_error_text(self):
         for svc, env in self.services():
