@@ -1,5 +1,8 @@
 #include "cmd/service_trace.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "util/redacted_url.h"
 
 namespace quillmar {
@@ -26,13 +29,20 @@ void hideAccessToken(std::string& text, std::string_view token) {
   // The credentials lie within every whole value, so one search finds both; a find
   // is then widened to the whole value when the scheme word stands before it.
   const std::string_view searched = credentials.empty() ? token : credentials;
-  std::size_t found = text.find(searched);
+  // A whole answer body is searched: skipping ahead by the token's length beats
+  // stopping at every byte that matches its first.
+  const std::boyer_moore_horspool_searcher searcher(searched.begin(), searched.end());
+  const auto findFrom = [&](std::size_t from) {
+    const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), searcher);
+    return at == text.end() ? std::string::npos : static_cast<std::size_t>(at - text.begin());
+  };
+  std::size_t found = findFrom(0);
   // Most texts hold no token: those, a whole answer body among them, are not copied.
   if (found == std::string::npos) return;
   const std::size_t schemeLength = token.size() - searched.size();
   std::string shown;
   std::size_t copied = 0;
-  for (; found != std::string::npos; found = text.find(searched, copied)) {
+  for (; found != std::string::npos; found = findFrom(copied)) {
     std::size_t start = found;
     if (found >= copied + schemeLength && text.compare(found - schemeLength, token.size(), token) == 0) {
       start = found - schemeLength;

@@ -2,9 +2,8 @@
 // as their text) and this handler routes each value to its field.
 #include "json/decoder.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cstring>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -22,24 +21,33 @@ namespace {
 // Nesting deeper than this is refused before it can exhaust any stack.
 constexpr std::size_t kMaxDepth = 10000;
 
-// The reader's own stack grows with the longest text of an answer. RapidJSON's default
-// allocator hands it a null pointer when memory runs out, which it would write through;
-// this one fails as every other allocation of the program does, through operator new.
+// Room for the reader's stack, never a null pointer, which the reader would write
+// through: when memory runs out, what operator new does (the new-handler, or
+// std::bad_alloc), so that it fails as every other allocation of the program does.
+// Kept out of line, as the C library's realloc would be, so that the reader's own code
+// stays as small as with its default allocator.
+[[gnu::noinline]] void* reallocOrFail(void* block, std::size_t size) {
+  for (;;) {
+    if (void* moved = std::realloc(block, size)) return moved;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+// The reader's own stack, which grows with the longest text of an answer.
 class StackAllocator {
  public:
   static const bool kNeedFree = true;
-  void* Malloc(std::size_t size) { return size != 0 ? ::operator new(size) : nullptr; }
-  void* Realloc(void* original, std::size_t originalSize, std::size_t newSize) {
+  void* Malloc(std::size_t size) { return size != 0 ? reallocOrFail(nullptr, size) : nullptr; }
+  void* Realloc(void* original, std::size_t, std::size_t newSize) {
     if (newSize == 0) {
       Free(original);
       return nullptr;
     }
-    void* moved = ::operator new(newSize);
-    if (original != nullptr) std::memcpy(moved, original, std::min(originalSize, newSize));
-    Free(original);
-    return moved;
+    return reallocOrFail(original, newSize);
   }
-  static void Free(void* block) { ::operator delete(block); }
+  static void Free(void* block) { std::free(block); }
 };
 
 // A read-only stream over a text of known length (RapidJSON's own string stream stops

@@ -6,6 +6,8 @@ namespace json {
 
 Rune DecodeRune(std::string_view bytes) {
   if (bytes.empty()) return {kReplacementChar, 0, false};
+  // Names and texts are mostly ASCII: those bytes need no call.
+  if (static_cast<unsigned char>(bytes[0]) < 0x80) return {static_cast<unsigned char>(bytes[0]), 1, true};
   const util::Utf8Char decoded = util::DecodeUtf8(bytes);
   if (decoded.width == 0) return {kReplacementChar, 1, false};
   return {decoded.rune, decoded.width, true};
