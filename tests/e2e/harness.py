@@ -10,6 +10,7 @@ methods the plug-in called (in order) and the metadata it handed over.
 import dataclasses
 import json
 import os
+import shlex
 import signal
 import stat
 import subprocess
@@ -56,6 +57,16 @@ def sanitizer_build():
     """Whether the plug-in was built with a sanitizer, which needs far more address
     space than the program itself."""
     return os.environ.get("QUILLMAR_SANITIZED") == "1"
+
+
+def address_limited_plugin(directory, kib):
+    """A script in `directory` that runs the plug-in with at most `kib` KiB of address
+    space; handed to run_plugin as `binary`, it limits the plug-in and not the host."""
+    path = os.path.join(directory, "quillmar-limited-%d" % kib)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("#!/bin/sh\nulimit -v %d || exit 97\nexec %s \"$@\"\n" % (kib, shlex.quote(plugin_binary())))
+    os.chmod(path, 0o755)
+    return path
 
 
 def build_number():

@@ -5,7 +5,6 @@ error in place of the body."""
 
 import os
 import re
-import shlex
 import shutil
 import sys
 import tempfile
@@ -30,16 +29,6 @@ OVERSIZED_ANSWERS = [
 ]
 
 
-def limited_binary(directory):
-    """A script that runs the plug-in within ADDRESS_SPACE_KIB of address space."""
-    path = os.path.join(directory, "quillmar-limited")
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("#!/bin/sh\nulimit -v %d || exit 97\nexec %s \"$@\"\n"
-                % (ADDRESS_SPACE_KIB, shlex.quote(harness.plugin_binary())))
-    os.chmod(path, 0o755)
-    return path
-
-
 class BoundedAnswersTest(unittest.TestCase):
     maxDiff = None
 
@@ -47,7 +36,7 @@ class BoundedAnswersTest(unittest.TestCase):
     def setUpClass(cls):
         cls.services = {"http": service.FakeService().start(), "https": service.FakeService(tls=True).start()}
         cls.workdir = tempfile.mkdtemp(prefix="quillmar-bounded-")
-        cls.binary = None if harness.sanitizer_build() else limited_binary(cls.workdir)
+        cls.binary = None if harness.sanitizer_build() else harness.address_limited_plugin(cls.workdir, ADDRESS_SPACE_KIB)
 
     @classmethod
     def tearDownClass(cls):

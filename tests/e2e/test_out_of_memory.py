@@ -38,15 +38,6 @@ class LargeAnswerHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def limited_plugin(directory, kib):
-    """The plug-in started with at most `kib` KiB of address space (the host is not limited)."""
-    path = os.path.join(directory, "limited-%d" % kib)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("#!/bin/sh\nulimit -v %d\nexec %s \"$@\"\n" % (kib, harness.plugin_binary()))
-    os.chmod(path, 0o755)
-    return path
-
-
 @unittest.skipIf(harness.sanitizer_build(), "a sanitizer reserves far more address space than any limit here")
 class OutOfMemoryTest(unittest.TestCase):
     @classmethod
@@ -71,7 +62,7 @@ class OutOfMemoryTest(unittest.TestCase):
             for mib in list(range(48, 464, 16)) + [1024]:
                 with self.subTest(limit_mib=mib):
                     run = harness.run_plugin(["quillmar-show", "web", "--service-endpoint", self.url],
-                                             binary=limited_plugin(tmp, mib << 10))
+                                             binary=harness.address_limited_plugin(tmp, mib << 10))
                     outcomes[mib] = run.status
                     if run.status == 0:
                         self.assertEqual("", run.stderr)
