@@ -98,7 +98,8 @@ TEST(UrlParseError, HidesThePasswordAndWhatTheReasonQuotesOfIt) {
   };
   for (const ErrorCase& c : cases) {
     const std::string_view text = c.text;
-    const std::string_view piece = c.piece.empty() ? std::string_view() : text.substr(text.find(c.piece, c.pieceAfter), c.piece.size());
+    const std::string_view piece =
+        c.piece.empty() ? std::string_view() : text.substr(text.find(c.piece, c.pieceAfter), c.piece.size());
     EXPECT_EQ(c.error, UrlParseError(text, UrlFault{c.reason, piece}, c.withFragment)) << c.what;
   }
 }
