@@ -22,13 +22,15 @@ bool isWaitablePhase(model::Phase phase) { return phase >= 1 && phase <= 4; }
 PollSteps pollUntilPhase(MultiCmd& c, const PhaseCheck& check, model::Phase phaseToCheck, util::UnixNanos startTime,
                          DeploymentReader read) {
   const std::string id = check.deploymentIdOrLabelValue;
+  const std::string shownId = util::VisibleOneLine(id);
   const bool quiet = check.quietValue;
   PollSteps steps;
   steps.read = [read = std::move(read), id] { return read(id); };
-  steps.readFailed = [&c, id](const std::string& err) {
-    endAfterFailedReRead(c, T("Error checking phase for deployment ({{.Id}}): {{.Err}}\n", {{"Id", id}, {"Err", err}}));
+  steps.readFailed = [&c, shownId](const std::string& err) {
+    endAfterFailedReRead(c, T("Error checking phase for deployment ({{.Id}}): {{.Err}}\n",
+                              {{"Id", shownId}, {"Err", err}}));
   };
-  steps.refreshed = [id, quiet, phaseToCheck, startTime](const model::Deployment& fresh) {
+  steps.refreshed = [shownId, quiet, phaseToCheck, startTime](const model::Deployment& fresh) {
     if (!quiet) {
       util::WriteStdout(
           T("Refreshed deployment after {{.Time}}: current phase = {{.Current}}, phase to wait for = {{.Phase}}\n",
@@ -39,7 +41,7 @@ PollSteps pollUntilPhase(MultiCmd& c, const PhaseCheck& check, model::Phase phas
     if (!model::PhaseEqual(fresh.CurrentPhase, phaseToCheck)) return false;
     if (!quiet) {
       util::WriteStdout(T("Reached expected phase ({{.Phase}}) for deployment ({{.Id}})\n",
-                          {{"Phase", model::PhaseString(phaseToCheck)}, {"Id", id}}));
+                          {{"Phase", model::PhaseString(phaseToCheck)}, {"Id", shownId}}));
     }
     return true;
   };
@@ -54,7 +56,7 @@ util::Error checkPhase(MultiCmd& c, const PhaseCheck& check, DeploymentReader re
   util::Result<model::Phase> parsed = model::ParsePhase(check.phaseValue);
   if (parsed.err || !isWaitablePhase(parsed.value)) {
     return T("Error checking phase for deployment ({{.Value}}): phase must be one of ({{.AllowedValues}})\n",
-             {{"Value", id}, {"AllowedValues", util::Join(Startup().phaseValuesAllowed, ", ")}});
+             {{"Value", util::VisibleOneLine(id)}, {"AllowedValues", util::Join(Startup().phaseValuesAllowed, ", ")}});
   }
   const model::Phase phaseToCheck = parsed.value;
 

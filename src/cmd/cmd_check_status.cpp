@@ -27,15 +27,16 @@ bool hasStatus(const model::Deployment& deployment, const std::string& statusVal
 // The poller's part: report each re-read, tell when the expected status is there.
 PollSteps pollUntilStatus(MultiCmd& c, const StatusCheck& check, util::UnixNanos startTime, DeploymentReader read) {
   const std::string id = check.deploymentIdOrLabelValue;
+  const std::string shownId = util::VisibleOneLine(id);
   const std::string statusValue = check.statusValue;
   const bool quiet = check.quietValue;
   PollSteps steps;
   steps.read = [read = std::move(read), id] { return read(id); };
-  steps.readFailed = [&c, id](const std::string& err) {
-    endAfterFailedReRead(c,
-                         T("Error checking status for deployment ({{.Id}}): {{.Err}}\n", {{"Id", id}, {"Err", err}}));
+  steps.readFailed = [&c, shownId](const std::string& err) {
+    endAfterFailedReRead(
+        c, T("Error checking status for deployment ({{.Id}}): {{.Err}}\n", {{"Id", shownId}, {"Err", err}}));
   };
-  steps.refreshed = [&c, id, statusValue, quiet, startTime](const model::Deployment& fresh) {
+  steps.refreshed = [&c, shownId, statusValue, quiet, startTime](const model::Deployment& fresh) {
     const std::string coloredStatus = util::ColoredDeploymentStatus(fresh);
     if (!quiet) {
       c.ui->Say(
@@ -47,7 +48,7 @@ PollSteps pollUntilStatus(MultiCmd& c, const StatusCheck& check, util::UnixNanos
     if (!hasStatus(fresh, statusValue)) return false;
     if (!quiet) {
       util::WriteStdout(T("Reached expected status ({{.Status}}) for deployment ({{.Id}})\n",
-                          {{"Status", coloredStatus}, {"Id", id}}));
+                          {{"Status", coloredStatus}, {"Id", shownId}}));
     }
     return true;
   };
@@ -62,7 +63,7 @@ util::Error checkStatus(MultiCmd& c, const StatusCheck& check, DeploymentReader 
   util::Result<std::string> statusToCheck = model::ParseStatus(check.statusValue);
   if (statusToCheck.err) {
     return T("Error checking status for deployment ({{.Id}}): status must be one of ({{.ValuesAllowed}})\n",
-             {{"Id", id}, {"ValuesAllowed", util::Join(Startup().statusValuesAllowed, ", ")}});
+             {{"Id", util::VisibleOneLine(id)}, {"ValuesAllowed", util::Join(Startup().statusValuesAllowed, ", ")}});
   }
 
   util::Duration durationToWait = 0;
@@ -93,7 +94,7 @@ util::Error checkStatus(MultiCmd& c, const StatusCheck& check, DeploymentReader 
   return T(
       "Error waiting for deployment ({{.Id}}) in status ({{.Status}}) to reach status ({{.Reach}}), timeout of "
       "{{.Time}} reached\n",
-      {{"Id", c.EntityNameColor(id)},
+      {{"Id", c.EntityNameColor(util::VisibleOneLine(id))},
        {"Status", firstColoredStatus},
        {"Reach", check.statusValue},
        {"Time", util::FormatDuration(durationToWait)}});

@@ -110,8 +110,8 @@ util::Error MultiCmd::begin() {
   if (!f.quiet) {
     ui->Say(T("Creating deployment from {{.GroupA}} to {{.GroupB}} in space {{.SpaceName}}, algorithm is "
               "'{{.Algorithm}}'...",
-              {{"GroupA", EntityNameColor(groupA)},
-               {"GroupB", EntityNameColor(groupB)},
+              {{"GroupA", EntityNameColor(util::VisibleOneLine(groupA))},
+               {"GroupB", EntityNameColor(util::VisibleOneLine(groupB))},
                {"SpaceName", EntityNameColor(targetedSpaceGuid(*this))},
                {"Algorithm", EntityNameColor(f.algorithm)}}));
   }

@@ -8,6 +8,7 @@
 #include "i18n/translate.h"
 #include "model/records.h"
 #include "util/output.h"
+#include "util/visible_text.h"
 
 namespace quillmar {
 namespace {
@@ -76,10 +77,11 @@ util::Error MultiCmd::delete_() {
   }
   // Only "No Content" confirms the removal; any other answer leaves the deployment listed.
   if (!outcome.answer || outcome.answer->statusCode != kNoContent) {
-    return T("Error deleting deployment ({{.Id}}), may need to 'rollback' the deployment first\n", {{"Id", x}});
+    return T("Error deleting deployment ({{.Id}}), may need to 'rollback' the deployment first\n",
+             {{"Id", util::VisibleOneLine(x)}});
   }
   ui->Say(SuccessColor("OK"));
-  util::WriteStdout(T("Successfully deleted deployment ({{.Id}})\n", {{"Id", x}}));
+  util::WriteStdout(T("Successfully deleted deployment ({{.Id}})\n", {{"Id", util::VisibleOneLine(x)}}));
   return std::nullopt;
 }
 

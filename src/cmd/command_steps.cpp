@@ -2,6 +2,7 @@
 
 #include "cmd/service_client.h"
 #include "i18n/translate.h"
+#include "util/visible_text.h"
 
 namespace quillmar {
 
@@ -31,7 +32,8 @@ const std::string& targetedSpaceGuid(const MultiCmd& c) {
 }
 
 std::string deploymentOpeningLine(const MultiCmd& c, std::string_view messageId, const std::string& depIdOrLabel) {
-  return T(messageId, {{"DepIdOrLabel", c.EntityNameColor(depIdOrLabel)},
+  // The label or id is the user's text, shown so that it cannot drive the terminal.
+  return T(messageId, {{"DepIdOrLabel", c.EntityNameColor(util::VisibleOneLine(depIdOrLabel))},
                        {"SpaceName", c.EntityNameColor(targetedSpaceGuid(c))}});
 }
 

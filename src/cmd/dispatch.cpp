@@ -86,7 +86,7 @@ void MultiCmd::Run(plugin::CliConnection& cliConnection, const std::vector<std::
   auto found = table.find(commandKey);
   if (found == table.end()) {
     util::WriteStdout(T("Unexpected subcommand {{.Command}}, try --help to see subcommands",
-                        {{"Command", commandKey}}) +
+                        {{"Command", util::VisibleOneLine(commandKey)}}) +
                       "\n");
     util::ExitProcess(1);
   }

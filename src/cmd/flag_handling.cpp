@@ -16,6 +16,7 @@
 #include "util/output.h"
 #include "util/process.h"
 #include "util/redacted_url.h"
+#include "util/visible_text.h"
 
 namespace quillmar {
 namespace {
@@ -41,7 +42,8 @@ Positional parseFlagsetSteps(MultiCmd& c, FlagSetDescriptor& descriptor, bool to
   const StartupValues& startup = Startup();
 
   util::Result<util::CFConfigJson> config = util::GetCFConfigJson();
-  if (config.err) return Positional::failure(myT("{{.Err}}", {{"Err", *config.err}}));
+  // The reading's error names the path that CF_HOME or HOME gave.
+  if (config.err) return Positional::failure(myT("{{.Err}}", {{"Err", util::VisibleOneLine(*config.err)}}));
   const util::CFConfigJson& cfConfigJson = config.value;
 
   const auto [chosenLocale, localeWarning] = getSupportedLocale(cfConfigJson.Locale);
@@ -126,7 +128,7 @@ Positional parseFlagsetSteps(MultiCmd& c, FlagSetDescriptor& descriptor, bool to
       return Positional::failure(
           T("Error trying to parse command line, could not parse wait '{{.Flag}}' as a duration (eg. 1s, 2m, 1.5h, "
             "1h30m, etc..): {{.Err}}\n",
-            {{"Flag", waitFlag->valueText}, {"Err", *durationToWait.err}}));
+            {{"Flag", util::VisibleOneLine(waitFlag->valueText)}, {"Err", *durationToWait.err}}));
     }
     // Unbounded below (a wait under -10s gives a negative time-out); a wait within 10s of
     // the largest duration stays the largest instead of wrapping round to a negative one.
@@ -146,7 +148,8 @@ Positional parseFlagsetSteps(MultiCmd& c, FlagSetDescriptor& descriptor, bool to
     quietFlagValue = flags::ParseBool(quietFlag->valueText).value_or(false);
   }
   if (!quietFlagValue) {
-    if (!localeWarning.empty()) util::WriteStdout(localeWarning + "\n");
+    // The warning names the locale as LANG or the host's configuration gave it.
+    if (!localeWarning.empty()) util::WriteStdout(util::VisibleOneLine(localeWarning) + "\n");
     RenderCommandIndicator(c, T("Performing {{.Command}} command", {{"Command", buildFullCommand(descriptor.name)}}));
   }
 

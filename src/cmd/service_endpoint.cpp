@@ -7,6 +7,7 @@
 #include "i18n/translate.h"
 #include "util/redacted_url.h"
 #include "util/url_ref.h"
+#include "util/visible_text.h"
 
 namespace quillmar {
 namespace {
@@ -42,7 +43,7 @@ util::Result<std::string> MultiCmd::getCalculatedServiceEndpoint(const std::stri
     if (parsed.err) return util::Result<std::string>::failure(*parsed.err);
     if (parsed.value.scheme == "http" || parsed.value.scheme == "https") return {endpointFromEnv, std::nullopt};
     return util::Result<std::string>::failure(
-        T("Invalid URL: {{.Url}}", {{"Url", util::RedactedUrl(endpointFromEnv)}}));
+        T("Invalid URL: {{.Url}}", {{"Url", util::VisibleOneLine(util::RedactedUrl(endpointFromEnv))}}));
   }
   if (hostApiEndpoint.empty()) return util::Result<std::string>::failure("You must log in to Cirrowen.");
   // Only what precedes the first dot (scheme and first host label) is replaced; the

@@ -10,6 +10,7 @@
 #include "model/phases.h"
 #include "model/time_left.h"
 #include "util/clock.h"
+#include "util/visible_text.h"
 
 namespace util {
 namespace {
@@ -184,7 +185,7 @@ Result<std::int32_t> StringToSeconds(std::string_view durString) {
     std::int32_t plain = 0;
     if (parsePlainSeconds(durString, plain)) return {plain, std::nullopt};
   }
-  return Result<std::int32_t>::failure("Invalid duration " + std::string(durString), -1);
+  return Result<std::int32_t>::failure("Invalid duration " + VisibleOneLine(durString), -1);
 }
 
 }  // namespace util

@@ -16,7 +16,8 @@ std::string FormatTimeRemaining(Duration timeRemaining);
 std::string GetTimeRemainingMessage2(const model::DeploySummary& deployment);
 // Progress text of timed phase `phaseNum` in the printed record.
 std::string PhaseStatusIndicator(model::Phase phaseNum, const model::Deployment& deployment);
-// A duration text or a plain signed 32-bit integer of seconds; -1 and "Invalid duration %s" otherwise.
+// A duration text or a plain signed 32-bit integer of seconds; -1 and "Invalid duration %s"
+// otherwise, the text in its visible form.
 Result<std::int32_t> StringToSeconds(std::string_view durString);
 
 }  // namespace util

@@ -6,6 +6,7 @@
 #include "util/output.h"
 #include "util/process.h"
 #include "util/quote.h"
+#include "util/visible_text.h"
 
 namespace flags {
 
@@ -110,7 +111,7 @@ bool FlagSet::Impl::parseOne(util::Error& err, const std::string& listing) {
   }
   std::string flagName = word.substr(dashes);
   if (flagName.empty() || flagName[0] == '-' || flagName[0] == '=') {
-    err = fail("bad flag syntax: " + word, listing);
+    err = fail("bad flag syntax: " + util::VisibleOneLine(word), listing);
     return false;
   }
   args.erase(args.begin());
@@ -130,7 +131,7 @@ bool FlagSet::Impl::parseOne(util::Error& err, const std::string& listing) {
       err = "flag: help requested";
       return false;
     }
-    err = fail("flag provided but not defined: -" + flagName, listing);
+    err = fail("flag provided but not defined: -" + util::VisibleOneLine(flagName), listing);
     return false;
   }
   const Flag& flag = found->second;

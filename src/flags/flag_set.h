@@ -49,8 +49,9 @@ class FlagSet {
   void SetDefaultText(const std::string& name, const std::string& text);
 
   // Parses `arguments` (the words after the positional arguments). The error text is
-  // e.g. "flag provided but not defined: -x" or "flag: help requested". Parsing stops
-  // at "--" (consumed), "-", an empty word or a word without a leading "-".
+  // e.g. "flag provided but not defined: -x" or "flag: help requested"; a word or value
+  // it names is shown quoted or in its visible form. Parsing stops at "--" (consumed),
+  // "-", an empty word or a word without a leading "-".
   util::Error Parse(const std::vector<std::string>& arguments);
   // Words left after parsing stopped.
   const std::vector<std::string>& Args() const;

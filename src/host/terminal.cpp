@@ -1,9 +1,11 @@
 #include "host/terminal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
+#include "util/char_escape.h"
 #include "util/output.h"
 
 namespace terminal {
@@ -51,14 +53,8 @@ std::size_t VisibleWidth(std::string_view text) {
       i = j < text.size() ? j + 1 : j;
       continue;
     }
-    std::size_t length = 1;
-    if (c >= 0xF0) {
-      length = 4;
-    } else if (c >= 0xE0) {
-      length = 3;
-    } else if (c >= 0xC0) {
-      length = 2;
-    }
+    // A byte that begins no UTF-8 character counts as one column of its own.
+    const std::size_t length = c < 0x80 ? 1 : std::max<std::size_t>(util::DecodeUtf8(text.substr(i)).width, 1);
     width += length == 3 ? 2 : 1;
     i += length;
   }

@@ -18,7 +18,7 @@ std::string WarningColor(std::string_view message);     // bold 35
 std::string EntityNameColor(std::string_view message);  // bold 36
 
 // Visible width of a text on the terminal: escape sequences count 0, a three-byte
-// UTF-8 character 2, any other character 1.
+// UTF-8 character 2, any other character 1, and so does a byte that is not UTF-8.
 std::size_t VisibleWidth(std::string_view text);
 
 class Table;

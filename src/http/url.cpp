@@ -25,47 +25,8 @@ bool keepsInPathOrQuery(unsigned char c) {
   }
 }
 
-std::string parseError(std::string_view text, const std::string& reason) {
-  return "parse " + util::RedactedUrl(text) + ": " + reason;
-}
-
 // `part` in wire form: every byte that may not stand in a path or query %-escaped.
 std::string wireForm(std::string_view part) { return PercentEncode(part, keepsInPathOrQuery); }
-
-util::Error checkHostName(std::string_view host) {
-  for (unsigned char c : host) {
-    if (c == ' ' || c == '<' || c == '>' || c == '"' || c == '{' || c == '}' || c == '|' || c == '\\' ||
-        c == '^' || c == '`') {
-      return "invalid character \"" + std::string(1, static_cast<char>(c)) + "\" in host name";
-    }
-  }
-  return std::nullopt;
-}
-
-// Splits "host[:port]" (an IPv6 address in brackets) and checks the port's digits.
-util::Error splitHostPort(std::string_view hostport, Url& url) {
-  std::string_view portPart;
-  if (!hostport.empty() && hostport.front() == '[') {
-    const auto close = hostport.find(']');
-    if (close == std::string_view::npos) return std::string("missing ']' in host");
-    url.host = std::string(hostport.substr(0, close + 1));
-    portPart = hostport.substr(close + 1);
-    if (!portPart.empty() && portPart.front() != ':') {
-      return "invalid port \"" + std::string(portPart) + "\" after host";
-    }
-  } else {
-    const auto colon = hostport.rfind(':');
-    url.host = std::string(hostport.substr(0, colon));
-    if (colon != std::string_view::npos) portPart = hostport.substr(colon);
-  }
-  if (!portPart.empty()) {
-    for (unsigned char c : portPart.substr(1)) {
-      if (!isDigit(c)) return "invalid port \"" + std::string(portPart) + "\" after host";
-    }
-    url.port = std::string(portPart.substr(1));
-  }
-  return checkHostName(url.host);
-}
 
 // RFC 3986 section 5.2.4.
 std::string removeDotSegments(std::string_view path) {
@@ -138,18 +99,25 @@ std::string Url::String() const {
 util::Result<Url> ParseUrl(std::string_view text) {
   for (unsigned char c : text) {
     if (c < 0x20 || c == 0x7f) {
-      return util::Result<Url>::failure(parseError(text, "invalid control character in URL"));
+      return util::Result<Url>::failure(util::UrlParseError(text, {"invalid control character in URL"}, true));
     }
   }
   auto ref = util::ParseUrlReference(text);
   if (ref.err) return util::Result<Url>::failure(*ref.err);
   Url url;
   url.scheme = ref.value.scheme;
-  // The same rule as the reader's: "//" starts an authority, except "///" without a scheme.
-  const std::string_view afterScheme = url.scheme.empty() ? text : text.substr(url.scheme.size() + 1);
-  url.hasAuthority = afterScheme.substr(0, 2) == "//" && (!url.scheme.empty() || afterScheme.substr(0, 3) != "///");
+  const std::optional<std::string_view> authority = util::AuthorityOf(text);
+  url.hasAuthority = authority.has_value();
   url.userinfo = ref.value.user;
-  if (auto err = splitHostPort(ref.value.host, url)) return util::Result<Url>::failure(parseError(text, *err));
+  // The reader's host, taken from the text itself, so that an error can tell where what
+  // it quotes lies (npos + 1 is 0: an authority without "@" is all host).
+  const std::string_view hostPort = authority ? authority->substr(authority->rfind('@') + 1) : std::string_view();
+  util::HostAndPort parts;
+  if (auto fault = util::SplitHostPort(hostPort, parts)) {
+    return util::Result<Url>::failure(util::UrlParseError(text, *fault, true));
+  }
+  url.host = std::string(parts.host);
+  url.port = std::string(parts.port);
   url.path = wireForm(ref.value.opaque.empty() ? ref.value.path : ref.value.opaque);
   url.hasQuery = !ref.value.rawQuery.empty();
   url.rawQuery = wireForm(ref.value.rawQuery);

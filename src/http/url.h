@@ -30,7 +30,8 @@ struct Url {
 
 // Parses a URL or a relative reference. Fails on control characters, a malformed
 // %-escape, a "%" or blank in the host, or a port that is not a number; the error
-// reads "parse <text>: <reason>", a password in <text> shown as "***".
+// reads "parse <text>: <reason>" as util::UrlParseError writes it (a password shown
+// as "***", in its visible form).
 util::Result<Url> ParseUrl(std::string_view text);
 
 // `text` with every byte for which `keep` is false written as "%" and two upper-case

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "util/visible_text.h"
+
 namespace util {
 namespace {
 
@@ -84,8 +86,9 @@ Duration DurationUnit(std::string_view unit) {
 }
 
 Result<Duration> ParseDuration(std::string_view text) {
-  const std::string orig(text);
-  auto invalid = [&] { return Result<Duration>::failure("time: invalid duration " + orig); };
+  // The text is the user's: shown in its visible form, so it cannot drive the terminal.
+  auto shown = [text] { return VisibleOneLine(text); };
+  auto invalid = [&] { return Result<Duration>::failure("time: invalid duration " + shown()); };
   std::string_view s = text;
   bool neg = false;
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
@@ -113,12 +116,12 @@ Result<Duration> ParseDuration(std::string_view text) {
     if (!pre && !post) return invalid();
     std::size_t i = 0;
     while (i < s.size() && !(s[i] == '.' || isDigit(s[i]))) ++i;
-    if (i == 0) return Result<Duration>::failure("time: missing unit in duration " + orig);
+    if (i == 0) return Result<Duration>::failure("time: missing unit in duration " + shown());
     std::string_view u = s.substr(0, i);
     s.remove_prefix(i);
     const std::int64_t unit = DurationUnit(u);
     if (unit == 0) {
-      return Result<Duration>::failure("time: unknown unit " + std::string(u) + " in duration " + orig);
+      return Result<Duration>::failure("time: unknown unit " + VisibleOneLine(u) + " in duration " + shown());
     }
     if (v > kMaxInt64 / unit) return invalid();
     v *= unit;

@@ -19,8 +19,9 @@ inline constexpr Duration Minute = 60 * Second;
 inline constexpr Duration Hour = 60 * Minute;
 
 // Reads "[-+]N<unit>[N<unit>...]" with units ns, us, µs, μs, ms, s, m, h, or "0".
-// Errors name the text as typed, unquoted: "time: invalid duration <text>",
-// "time: missing unit in duration <text>", "time: unknown unit <u> in duration <text>".
+// Errors name the text unquoted, in its visible form (VisibleOneLine): "time: invalid
+// duration <text>", "time: missing unit in duration <text>", "time: unknown unit <u> in
+// duration <text>".
 // Overflow of the signed 64-bit nanosecond range is an invalid duration.
 Result<Duration> ParseDuration(std::string_view text);
 

@@ -9,8 +9,12 @@ namespace util {
 // lost reader or peer means.
 void IgnoreBrokenPipeSignal();
 
-// Makes a failed allocation anywhere end the run with one line on standard error and
-// status 1, instead of an exception that would abort the process.
+// Makes a failed allocation of the plug-in's own (through operator new, or the JSON
+// reader's, which calls the same handler) end the run with one line on standard error
+// and status 1, instead of an exception that would abort the process. Libraries that
+// allocate through the C library report a failure their own way, ending the call with
+// their own message and so the run with status 1: libcurl's and OpenSSL's over https,
+// zlib's where an answer or the message catalogue is inflated.
 void EndRunOnAllocationFailure();
 
 [[noreturn]] void ExitProcess(int status);

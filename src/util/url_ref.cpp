@@ -9,8 +9,9 @@ namespace util {
 namespace {
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isSchemeTail(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSchemeTail(char c) { return isDigit(c) || c == '+' || c == '-' || c == '.'; }
+bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Splits at the first `separator`, dropping it.
 std::pair<std::string_view, std::string_view> cut(std::string_view s, char separator) {
@@ -19,13 +20,14 @@ std::pair<std::string_view, std::string_view> cut(std::string_view s, char separ
   return {s.substr(0, at), s.substr(at + 1)};
 }
 
-// The reason a part's "%" escapes are malformed: a "%" not followed by two hex digits,
-// named by itself and at most two following bytes.
-Error checkEscapes(std::string_view s) {
+// Why a part's "%" escapes are malformed: a "%" not followed by two hex digits, named
+// by itself and at most two following bytes.
+std::optional<UrlFault> checkEscapes(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '%') continue;
     if (i + 2 >= s.size() || !isHex(s[i + 1]) || !isHex(s[i + 2])) {
-      return "invalid URL escape " + QuoteText(s.substr(i, 3));
+      const std::string_view escape = s.substr(i, 3);
+      return UrlFault{"invalid URL escape " + QuoteText(escape), escape};
     }
     i += 2;
   }
@@ -33,12 +35,12 @@ Error checkEscapes(std::string_view s) {
 }
 
 // Reads the text before any "#".
-Error parseWithoutFragment(std::string_view text, UrlReference& url) {
+std::optional<UrlFault> parseWithoutFragment(std::string_view text, UrlReference& url) {
   if (text == "*") {
     url.path = "*";
     return std::nullopt;
   }
-  if (!text.empty() && text[0] == ':') return "missing protocol scheme";
+  if (!text.empty() && text[0] == ':') return UrlFault{"missing protocol scheme"};
   const std::string_view scheme = SchemeOf(text);
   url.scheme = std::string(scheme);
   std::transform(url.scheme.begin(), url.scheme.end(), url.scheme.begin(),
@@ -53,28 +55,38 @@ Error parseWithoutFragment(std::string_view text, UrlReference& url) {
     url.opaque = std::string(rest);
     return std::nullopt;
   }
-  if (rest.substr(0, 2) == "//" && (!scheme.empty() || rest.substr(0, 3) != "///")) {
-    std::string_view authority = rest.substr(2);
-    std::size_t slash = authority.find('/');
-    rest = slash == std::string_view::npos ? std::string_view() : authority.substr(slash);
-    authority = authority.substr(0, std::min(slash, authority.size()));
-    std::string_view host = authority;
-    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-      const std::string_view user = authority.substr(0, at);
-      host = authority.substr(at + 1);
+  if (const std::optional<std::string_view> authority = AuthorityOf(text)) {
+    rest = rest.substr(2 + authority->size());
+    std::string_view host = *authority;
+    if (std::size_t at = authority->rfind('@'); at != std::string_view::npos) {
+      const std::string_view user = authority->substr(0, at);
+      host = authority->substr(at + 1);
       url.user = std::string(user);
       // Name and password are read one after the other, so an escape never spans the ":".
       auto [name, password] = cut(user, ':');
-      if (Error bad = checkEscapes(name)) return bad;
-      if (Error bad = checkEscapes(password)) return bad;
+      if (std::optional<UrlFault> bad = checkEscapes(name)) return bad;
+      if (std::optional<UrlFault> bad = checkEscapes(password)) return bad;
     }
     url.host = std::string(host);
-    if (host.find('%') != std::string_view::npos) return "hexadecimal escape in host";
+    if (host.find('%') != std::string_view::npos) return UrlFault{"hexadecimal escape in host"};
   }
-  if (Error bad = checkEscapes(rest)) return bad;
+  if (std::optional<UrlFault> bad = checkEscapes(rest)) return bad;
   url.path = std::string(rest);
   return std::nullopt;
 }
+
+// Reads the whole text; `inFragment` tells whether a fault lies after the first "#".
+std::optional<UrlFault> read(std::string_view text, UrlReference& url, bool& inFragment) {
+  auto [withoutFragment, fragment] = cut(text, '#');
+  inFragment = false;
+  if (std::optional<UrlFault> fault = parseWithoutFragment(withoutFragment, url)) return fault;
+  inFragment = true;
+  if (std::optional<UrlFault> fault = checkEscapes(fragment)) return fault;
+  url.fragment = std::string(fragment);
+  return std::nullopt;
+}
+
+UrlFault invalidPort(std::string_view port) { return {"invalid port \"" + std::string(port) + "\" after host", port}; }
 
 }  // namespace
 
@@ -89,16 +101,57 @@ std::string_view SchemeOf(std::string_view text) {
   return {};
 }
 
+std::optional<std::string_view> AuthorityOf(std::string_view text) {
+  const std::string_view scheme = SchemeOf(text);
+  const std::string_view rest = scheme.empty() ? text : text.substr(scheme.size() + 1);
+  if (rest.substr(0, 2) != "//" || (scheme.empty() && rest.substr(0, 3) == "///")) return std::nullopt;
+  const std::string_view authority = rest.substr(2);
+  return authority.substr(0, authority.find_first_of("/?#"));
+}
+
+std::optional<UrlFault> SplitHostPort(std::string_view hostPort, HostAndPort& parts) {
+  std::string_view portPart;
+  if (!hostPort.empty() && hostPort.front() == '[') {
+    const std::size_t close = hostPort.find(']');
+    if (close == std::string_view::npos) return UrlFault{"missing ']' in host"};
+    parts.host = hostPort.substr(0, close + 1);
+    portPart = hostPort.substr(close + 1);
+    if (!portPart.empty() && portPart.front() != ':') return invalidPort(portPart);
+  } else {
+    const std::size_t colon = hostPort.rfind(':');
+    parts.host = hostPort.substr(0, colon);
+    if (colon != std::string_view::npos) portPart = hostPort.substr(colon);
+  }
+  parts.port = {};
+  if (!portPart.empty()) {
+    if (!std::all_of(portPart.begin() + 1, portPart.end(), isDigit)) return invalidPort(portPart);
+    parts.port = portPart.substr(1);
+  }
+  const std::size_t bad = parts.host.find_first_of(" <>\"{}|\\^`");
+  if (bad != std::string_view::npos) {
+    const std::string_view character = parts.host.substr(bad, 1);
+    return UrlFault{"invalid character \"" + std::string(character) + "\" in host name", character};
+  }
+  return std::nullopt;
+}
+
+bool HasWellFormedAuthority(std::string_view text) {
+  const std::optional<std::string_view> authority = AuthorityOf(text);
+  if (!authority) return false;
+  UrlReference parts;
+  bool inFragment = false;
+  if (read(text, parts, inFragment)) return false;
+  HostAndPort hostAndPort;
+  // No "@" in the authority: npos + 1 is 0, the whole of it.
+  return !SplitHostPort(authority->substr(authority->rfind('@') + 1), hostAndPort);
+}
+
 Result<UrlReference> ParseUrlReference(std::string_view text) {
-  auto [withoutFragment, fragment] = cut(text, '#');
   Result<UrlReference> result;
-  if (Error reason = parseWithoutFragment(withoutFragment, result.value)) {
-    return Result<UrlReference>::failure("parse " + RedactedUrl(withoutFragment) + ": " + *reason);
+  bool inFragment = false;
+  if (std::optional<UrlFault> fault = read(text, result.value, inFragment)) {
+    return Result<UrlReference>::failure(UrlParseError(text, *fault, inFragment));
   }
-  if (Error reason = checkEscapes(fragment)) {
-    return Result<UrlReference>::failure("parse " + RedactedUrl(text) + ": " + *reason);
-  }
-  result.value.fragment = std::string(fragment);
   return result;
 }
 

@@ -243,5 +243,45 @@ class PlatformNamesTest(fx.CommandTestCase):
         self.assertEqual([], self.service_requests())
 
 
+class PasswordInAnAddressThatDoesNotParseTest(unittest.TestCase):
+    """A password holding what ends an authority ("/", "?" or "#"), or an endpoint
+    without a scheme, leaves an address that does not parse with an authority: it is
+    shown as "***" from the user name's ":" to the last "@", and so is what an error
+    quotes of it. No service is reached."""
+
+    maxDiff = None
+    TAIL = "s3cret"
+
+    def test_errors_and_the_curl_line_show_stars(self):
+        host = "127.0.0.1:%d" % service.free_port()
+        call = "/v1/%s/update/x/" % SPACE
+        creating = "Error creating request: parse http://alice:***@%s%s: " % (host, call)
+        rows = [("http://alice:pw%s%s@%s" % (separator, self.TAIL, host), {
+            "variable": creating + 'invalid port "***" after host\n',
+            "flag": creating + 'invalid port "***" after host\n'}) for separator in "/?#"]
+        rows += [
+            # A bad escape within the password: the reason's quote of it is hidden too.
+            ("http://alice:pw/%%4%s@%s" % (self.TAIL, host), {
+                "variable": 'Error getting service endpoint: parse http://alice:***@%s: invalid URL escape "***"\n'
+                            % host,
+                "flag": creating + 'invalid URL escape "***"\n'}),
+            ("alice:pw-%s@%s" % (self.TAIL, host), {
+                "variable": "Error getting service endpoint: Invalid URL: alice:***@%s\n" % host,
+                "flag": 'FAILED\nGet "alice:***@%s%s": unsupported protocol scheme "alice"\n' % (host, call)}),
+        ]
+        for typed, errors in rows:
+            for way in WAYS:
+                with self.subTest(endpoint=typed, way=way):
+                    run = run_with_endpoint(way, typed, "quillmar-show", "x")
+                    self.assertEqual(1, run.status, run.stdout)
+                    self.assertIn(errors[way], run.stdout)
+                    self.assertNotIn(self.TAIL, run.stdout + run.stderr)
+
+        typed = "alice:pw-%s@%s" % (self.TAIL, host)
+        run = run_with_endpoint("flag", typed, "quillmar-show", "x", env={"CF_TRACE": "true"})
+        self.assertEqual(1, run.status, run.stdout)
+        self.assertIn("-H 'Accept-Language: en'  alice:***@%s%s\n\nREQUEST: [" % (host, call), run.stdout)
+
+
 if __name__ == "__main__":
     unittest.main()

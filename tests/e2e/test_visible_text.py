@@ -1,7 +1,8 @@
 """Texts that others wrote (a deployment's fields, the service's messages and error
-bodies) cannot drive the terminal: the built plug-in under the Go host, against the
-simulated service, writes what a terminal would act on as visible escapes, while its
-own colours and the line breaks of free texts stay."""
+bodies) and the user's own words (arguments, flag values, the environment, the host's
+API endpoint) cannot drive the terminal: the built plug-in under the Go host, against
+the simulated service, writes what a terminal would act on as visible escapes, while
+its own colours and the line breaks of free texts stay."""
 
 import base64
 import os
@@ -26,6 +27,10 @@ LABEL_SHOWN = "shop" + HOSTILE_SHOWN + r"\nnext"
 DESCRIPTION = "first line" + HOSTILE + "\r\nsecond\tline\r"
 DESCRIPTION_SHOWN = "first line" + HOSTILE_SHOWN + "\r\nsecond\tline\\r"
 DEP_ID = "5e1f00000000000000000e01"
+# A script may pass what a branch name holds as an argument or value; no "=" (a flag's
+# name ends there) and no "." (the default endpoint is cut at the API endpoint's first).
+USER_TEXT = TITLE + CLEAR + CSI_C1 + RLO
+USER_TEXT_SHOWN = r"\x1b]0;title\a\x1b[2J\u009b\u202e"
 
 # The plug-in's own colours: the only escape sequences allowed on a coloured terminal.
 OWN_COLOUR = re.compile(r"\x1b\[(?:1;3[1-8]|0)m")
@@ -136,6 +141,64 @@ class VisibleTextTest(fx.CommandTestCase):
                 trace = f.read()
         self.assertEqual(1, run.status, run.stdout)
         self.assertIn(b"\r\n\r\n" + body + b"\n\n", trace)
+
+    def test_the_users_own_text_is_shown_visibly_wherever_it_is_printed(self):
+        label, shown_label = "shop" + USER_TEXT, "shop" + USER_TEXT_SHOWN
+        self.seed(label=label, group_A="blue", group_B="green")
+        endpoint = self.svc.url + "/" + USER_TEXT
+        bad_url = "parse %s/%s/v1/%s/update/x/: invalid control character in URL" % (
+            self.svc.url, USER_TEXT_SHOWN, fx.SPACE_GUID)
+        both = ("stdout", "stderr")
+        # (what, arguments, environment, host answers, the visible form, the streams that show it)
+        rows = [
+            ("show's opening line", ["quillmar-show", label], {}, {},
+             "Showing status for deployment %s / space " % shown_label, ("stdout",)),
+            ("advance's opening line", ["quillmar-advance", label], {}, {},
+             "Advancing deployment %s / space " % shown_label, ("stdout",)),
+            ("delete's confirmation", ["quillmar-delete", label, "-f"], {}, {},
+             "Successfully deleted deployment (%s)" % shown_label, ("stdout",)),
+            ("pause's opening line", ["quillmar-pause", label], {}, {},
+             "Pausing deployment %s / space " % shown_label, ("stdout",)),
+            ("check-phase's error", ["quillmar-check-phase", label, "-p", "nope"], {}, {},
+             "Error checking phase for deployment (%s): " % shown_label, ("stdout",)),
+            ("check-status's error", ["quillmar-check-status", label, "-s", "nope"], {}, {},
+             "Error checking status for deployment (%s): " % shown_label, ("stdout",)),
+            ("create's opening line", ["quillmar-create", "blue" + USER_TEXT, "green"], {}, {},
+             "Creating deployment from blue%s to green in space " % USER_TEXT_SHOWN, ("stdout",)),
+            ("a phase length", ["quillmar-create", "blue", "green", "-u", USER_TEXT], {}, {},
+             "Flag --rampup: Invalid duration " + USER_TEXT_SHOWN, ("stdout",)),
+            ("-timeout", ["quillmar-show", "x", "-timeout", USER_TEXT], {}, {},
+             "for flag -timeout: time: invalid duration " + USER_TEXT_SHOWN, both),
+            ("-wait", ["quillmar-check-phase", "x", "-w", USER_TEXT], {}, {},
+             "could not parse wait '%s' as a duration" % USER_TEXT_SHOWN, ("stdout",)),
+            ("an unknown flag", ["quillmar-show", "x", "-no" + USER_TEXT], {}, {},
+             "flag provided but not defined: -no" + USER_TEXT_SHOWN, both),
+            ("an unknown subcommand", ["quillmar-no" + USER_TEXT], {}, {},
+             "Unexpected subcommand no%s, try --help" % USER_TEXT_SHOWN, ("stdout",)),
+            ("the endpoint flag", ["quillmar-show", "x", "-service-endpoint", endpoint], {}, {},
+             "Error creating request: " + bad_url, ("stdout",)),
+            ("the endpoint variable", ["quillmar-show", "x"], {"CF_QUILLMAR_ENDPOINT": endpoint}, {},
+             "Error creating request: " + bad_url, ("stdout",)),
+            ("the endpoint variable with another scheme", ["quillmar-show", "x"],
+             {"CF_QUILLMAR_ENDPOINT": "ftp://h/" + USER_TEXT}, {},
+             "Error getting service endpoint: Invalid URL: ftp://h/" + USER_TEXT_SHOWN, ("stdout",)),
+            ("the host's API endpoint", ["quillmar-show", "x"], {"CF_QUILLMAR_ENDPOINT": ""},
+             {"api-endpoint": "https://api.example" + USER_TEXT + ".com"},
+             "Error creating request: parse https://quillmar.example%s.com/v1/%s/update/x/: invalid control "
+             "character in URL" % (USER_TEXT_SHOWN, fx.SPACE_GUID), ("stdout",)),
+            ("LANG", ["quillmar-list"], {"LANG": "xx" + USER_TEXT}, {},
+             "the configured locale is not supported: xx" + USER_TEXT_SHOWN, ("stdout",)),
+            ("CF_HOME", ["quillmar-list"], {"CF_HOME": "/nonexistent/" + USER_TEXT}, {},
+             "open /nonexistent/%s/.cf/config.json: " % USER_TEXT_SHOWN, ("stdout",)),
+        ]
+        for what, args, env, host, shown, streams in rows:
+            with self.subTest(what):
+                run = self.run_plugin(*args, env=env, host=host)
+                for stream in ("stdout", "stderr"):
+                    text = getattr(run, stream)
+                    self.assertEqual([], raw_controls(text), "%s:\n%s" % (stream, text))
+                    if stream in streams:
+                        self.assertIn(shown, text)
 
 
 if __name__ == "__main__":

@@ -73,7 +73,11 @@ TEST(ParseDuration, RefusesWithTheConventionalTexts) {
       {"1e3s", "time: unknown unit e in duration 1e3s"},
       {"1sm", "time: unknown unit sm in duration 1sm"},
       {"1S", "time: unknown unit S in duration 1S"},
-      {"1\xC2s", "time: unknown unit \xC2s in duration 1\xC2s"},
+      // The user's text is shown in its visible form.
+      {"1\xC2s", "time: unknown unit \\xc2s in duration 1\\xc2s"},
+      {"1\x1b[2J", "time: unknown unit \\x1b[ in duration 1\\x1b[2J"},
+      {"\xe2\x80\xae" "5s", "time: invalid duration \\u202e5s"},
+      {"5\n", "time: unknown unit \\n in duration 5\\n"},
   };
   for (const Case& c : cases) {
     Result<Duration> got = ParseDuration(c.text);

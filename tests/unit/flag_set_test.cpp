@@ -138,6 +138,10 @@ TEST_F(FlagSetTest, ParseErrorsWriteTheMessageUsageLineAndListing) {
       {{"-timeout=90"}, "invalid value \"90\" for flag -timeout: time: missing unit in duration 90"},
       {{"-to", "1x"}, "invalid value \"1x\" for flag -to: time: unknown unit x in duration 1x"},
       {{"-to="}, "invalid value \"\" for flag -to: time: invalid duration "},
+      // The user's words are shown in their visible form.
+      {{"-x\x1b]0;t\a"}, "flag provided but not defined: -x\\x1b]0;t\\a"},
+      {{"-=\x1b[2J"}, "bad flag syntax: -=\\x1b[2J"},
+      {{"-to=\x1b[2J"}, "invalid value \"\\x1b[2J\" for flag -to: time: invalid duration \\x1b[2J"},
   };
   for (const Case& c : cases) {
     err.clear();

@@ -43,13 +43,19 @@ TEST(ParseUrl, RefusesWhatCannotBeARequestUrl) {
     const char* error;
   };
   const Case cases[] = {
-      {"http://h/a\nb", "parse http://h/a\nb: invalid control character in URL"},
+      {"http://h/a\nb", "parse http://h/a\\nb: invalid control character in URL"},  // shown visibly
       {"http://h/%zz", "parse http://h/%zz: invalid URL escape \"%zz\""},
       {"http://h/a%2", "parse http://h/a%2: invalid URL escape \"%2\""},
       {"http://h%41/", "parse http://h%41/: hexadecimal escape in host"},
       {"http://h:80a/", "parse http://h:80a/: invalid port \":80a\" after host"},
       {"http://a b/", "parse http://a b/: invalid character \" \" in host name"},
       {"://h/", "parse ://h/: missing protocol scheme"},
+      // A password that ended the authority early is hidden, in the text and the reason.
+      {"http://u:pw/x@h/", "parse http://u:***@h/: invalid port \"***\" after host"},
+      {"http://u:p w/x@h/", "parse http://u:***@h/: invalid port \"***\" after host"},
+      // The authority is well-formed, so the "@" is in the path.
+      {"http://u:1/x@h\t", "parse http://u:1/x@h\\t: invalid control character in URL"},
+      {"http://u:pw@a b/", "parse http://u:***@a b/: invalid character \" \" in host name"},
   };
   for (const Case& c : cases) {
     auto got = ParseUrl(c.text);

@@ -42,6 +42,7 @@ TEST(VisibleWidth, IgnoresEscapesAndCountsWideCharacters) {
       {"caf\xC3\xA9", 4},          // two-byte character counts 1
       {"\xE6\x97\xA5\xE6\x9C\xAC", 4},  // three-byte characters count 2 each
       {"\xF0\x9F\x98\x80", 1},     // four-byte character counts 1
+      {"\xE6" "ab\x80", 4},           // bytes that are not UTF-8 count 1 each
       {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(VisibleWidth(c.text), c.want) << c.text;

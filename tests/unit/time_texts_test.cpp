@@ -124,6 +124,8 @@ TEST(StringToSeconds, RefusesOtherTextsWithMinusOne) {
     EXPECT_EQ(*got.err, std::string("Invalid duration ") + text);
     EXPECT_EQ(got.value, -1) << text;
   }
+  // The user's text is shown in its visible form.
+  EXPECT_EQ(StringToSeconds("5\x1b[2J").err, "Invalid duration 5\\x1b[2J");
 }
 
 // Every phase starts at noon; the clock is set relative to that start.

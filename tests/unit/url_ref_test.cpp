@@ -29,14 +29,17 @@ TEST(ParseUrlReference, RefusesMalformedReferencesWithTheReaderTexts) {
       {"https://u@h%/x", "parse https://u@h%/x: hexadecimal escape in host"},
       {"https://a@b@c%/x", "parse https://a@b@c%/x: hexadecimal escape in host"},
       {"https://u%zz@h/x", "parse https://u%zz@h/x: invalid URL escape \"%zz\""},
-      // The text shows a password as "***".
-      {"https://u:p%4@h", "parse https://u:***@h: invalid URL escape \"%4\""},
+      // The text shows a password as "***", and so does the reason where it quotes a piece of it.
+      {"https://u:p%4@h", "parse https://u:***@h: invalid URL escape \"***\""},
+      {"https://u:p#%4@h", "parse https://u:***@h: invalid URL escape \"***\""},
+      {"https://u:p#x@h#%4", "parse https://u:***@h#%4: invalid URL escape \"%4\""},
+      {"https://u:p@h/a%4#x", "parse https://u:***@h/a%4: invalid URL escape \"%4\""},
       {"https://u%3:p@h", "parse https://u%3:***@h: invalid URL escape \"%3\""},  // the name ends at ":"
       {"https://a%@b@c/x", "parse https://a%@b@c/x: invalid URL escape \"%@b\""},
       {"https://u%zz@h%/x", "parse https://u%zz@h%/x: invalid URL escape \"%zz\""},  // user part first
       {"http://h/a%zzb", "parse http://h/a%zzb: invalid URL escape \"%zz\""},
       {"http://h/a%", "parse http://h/a%: invalid URL escape \"%\""},
-      {"http://h/a%\xff\xfe", "parse http://h/a%\xff\xfe: invalid URL escape \"%\\xff\\xfe\""},
+      {"http://h/a%\xff\xfe", "parse http://h/a%\\xff\\xfe: invalid URL escape \"%\\xff\\xfe\""},
       {"abc%zz", "parse abc%zz: invalid URL escape \"%zz\""},
       {"///h%x", "parse ///h%x: invalid URL escape \"%x\""},
       {"http://h/p#frag%zz", "parse http://h/p#frag%zz: invalid URL escape \"%zz\""},
