@@ -18,14 +18,15 @@ std::string_view bearerCredentials(std::string_view token) {
 
 }  // namespace
 
-TokenHiding::TokenHiding(std::string_view token) : token_(token) {
+TokenHiding::TokenHiding(std::string_view token) {
   const std::string_view credentials = bearerCredentials(token);
   // The credentials lie within every whole value, so one search finds both; a find
-  // is then widened to the whole value when the scheme word stands before it. A bare
-  // scheme word ("bearer ") has no credentials and is searched for as it is.
-  searched_ = credentials.empty() ? token : credentials;
-  schemeLength_ = token_.size() - searched_.size();
-  if (searched_.size() < kShortestHiddenSecret) return;
+  // is then widened to the whole value when the scheme word stands before it.
+  const std::string_view searched = credentials.empty() ? token : credentials;
+  if (searched.size() < kShortestHiddenSecret) return;
+  token_ = token;
+  searched_ = searched;
+  schemeLength_ = token.size() - searched.size();
   searcher_.emplace(searched_.cbegin(), searched_.cend());
 }
 
