@@ -1,5 +1,7 @@
 #include "cmd/token_hiding.h"
 
+#include <algorithm>
+
 namespace quillmar {
 namespace {
 

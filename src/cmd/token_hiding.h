@@ -4,7 +4,7 @@
 // Location the client's error quotes. Answers are decoded as received; the token is
 // hidden in the texts taken from them (decoded fields included, since a JSON escape can
 // spell it in a way no search of the raw bytes finds) and in the trace's raw dump.
-#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
