@@ -28,7 +28,9 @@ util::Error flagHandlingError(const util::Error& err, bool addNewline);
 // A decoder that fills `record` (which must outlive the service call) from an answer body.
 template <typename Record>
 ResponseDecoder decodeInto(Record& record) {
-  return [&record](std::string_view body) { return model::DecodeJson(body, record); };
+  return [&record](std::string_view body, const json::TextFilter* shownTexts) {
+    return model::DecodeJson(body, record, shownTexts);
+  };
 }
 
 // `messageId` through T with DepIdOrLabel (as typed) and SpaceName (the space GUID),

@@ -18,6 +18,10 @@
 #include "util/duration.h"
 #include "util/result.h"
 
+namespace json {
+class TextFilter;
+}  // namespace json
+
 namespace model {
 struct Deployment;
 struct DeploySummary;
@@ -42,7 +46,9 @@ inline const Action kPOST{"POST"};
 inline const Action kPUT{"PUT"};
 inline const Action kDELETE{"DELETE"};
 
-// An answer of the service: status, headers as delivered (canonical names), whole body.
+// An answer of the service: status, reason phrase and headers as delivered (canonical
+// names) but with the access token hidden, as they are shown; the whole body as
+// received, which only the caller's decoder reads.
 struct ServiceAnswer {
   int statusCode = 0;
   std::string reasonPhrase;
@@ -56,8 +62,10 @@ struct RequestOutcome {
   util::Error err;
 };
 
-// Decodes an answer body into the caller's record; returns the decoder's error.
-using ResponseDecoder = std::function<util::Error(std::string_view body)>;
+// Decodes an answer body, as received, into the caller's record, passing every text the
+// record receives through `shownTexts` when there is one (the access token is hidden
+// there); returns the decoder's error.
+using ResponseDecoder = std::function<util::Error(std::string_view body, const json::TextFilter* shownTexts)>;
 
 // Start-up values, computed once after T holds the English translate function.
 struct StartupValues {

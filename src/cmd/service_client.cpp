@@ -3,9 +3,11 @@
 
 #include <map>
 
+#include "cmd/command_steps.h"
 #include "cmd/multi_cmd.h"
 #include "cmd/render.h"
 #include "cmd/service_trace.h"
+#include "cmd/token_hiding.h"
 #include "host/trace.h"
 #include "http/dump.h"
 #include "http/service_transport.h"
@@ -40,14 +42,10 @@ bool unreservedByte(unsigned char c) {
   util::ExitProcess(1);
 }
 
-// A service may echo the token it refuses: in a message, a header, or a Location the
-// client's error quotes. Hidden where the answer enters, it reaches no record, error
-// text or trace.
-void hideAccessTokenIn(http::Response& response, std::string_view token) {
-  hideAccessToken(response.reasonPhrase, token);
-  for (auto& header : response.headers) hideAccessToken(header.second, token);
-  hideAccessToken(response.body, token);
-  if (response.bodyError) hideAccessToken(*response.bodyError, token);
+// The texts of an answer's head that are shown (the headers in an error text) or kept.
+void hideAccessTokenInHead(http::Response& response, const TokenHiding& hiding) {
+  hiding.hideIn(response.reasonPhrase);
+  for (auto& header : response.headers) hiding.hideIn(header.second);
 }
 
 ServiceAnswer toServiceAnswer(http::Response response) {
@@ -130,32 +128,43 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
   debugBytes(requestDump.value, requestDump.err);
 
   auto sent = http::Do(*transport, request);
+  // Made once for the call: the searcher serves every text taken from the answer.
+  const TokenHiding hiding(accessToken);
   // The client's error may quote what the service sent, such as a Location header.
   if (sent.err) {
-    hideAccessToken(*sent.err, accessToken);
+    hiding.hideIn(*sent.err);
     return {std::nullopt, util::VisibleFreeText(*sent.err)};
   }
   http::Response& answer = sent.value;
-  hideAccessTokenIn(answer, accessToken);
 
   RenderMessageWithTime(*this, "RESPONSE");
   if (answer.bodyError) {
+    hiding.hideIn(*answer.bodyError);
     debugBytes("", answer.bodyError);
     return {std::nullopt,
             T("Error reading response body: {{.Err}}", {{"Err", util::VisibleFreeText(*answer.bodyError)}})};
   }
-  // The dump copies the whole body: only made when the trace keeps it.
-  if (!trace::Discarding()) debugBytes(http::DumpResponse(answer));
+  // The dump copies the whole body: only made when the trace keeps it. It shows the
+  // raw bytes, so the token is hidden in them as they stand.
+  if (!trace::Discarding()) {
+    std::string dump = http::DumpResponse(answer);
+    hiding.hideIn(dump);
+    debugBytes(dump);
+  }
+  hideAccessTokenInHead(answer, hiding);
 
   if (answer.statusCode >= 400) {
     model::UpdateServerError record;
-    if (model::DecodeJson(answer.body, record)) {
+    if (model::DecodeJson(answer.body, record, hiding.decoderFilter())) {
+      // Not the service's error record: its body is the message, shown as it came.
+      std::string shownBody = answer.body;
+      hiding.hideIn(shownBody);
       std::string text = T(
           "Unexpected response using service endpoint ({{.EndPoint}}), error code = {{.StatusCode}}, message = "
           "{{.Body}} (headers = {{.Headers}})",
           {{"EndPoint", util::RedactedUrl(endpoint)},
            {"StatusCode", std::to_string(answer.statusCode)},
-           {"Body", util::VisibleFreeText(answer.body)},
+           {"Body", util::VisibleFreeText(shownBody)},
            {"Headers", util::VisibleOneLine(renderMeaningfulHeaders(answer.headers))}});
       return {toServiceAnswer(std::move(answer)), std::move(text)};
     }
@@ -169,15 +178,19 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
   }
 
   if (response != nullptr) {
-    if (auto err = (*response)(answer.body)) exitWith("Error umarshalling response body:", *err);
+    if (auto err = (*response)(answer.body, hiding.decoderFilter())) {
+      // A type error quotes the value at fault.
+      hiding.hideIn(*err);
+      exitWith("Error umarshalling response body:", *err);
+    }
   }
   return {toServiceAnswer(std::move(answer)), std::nullopt};
 }
 
 util::Result<std::vector<model::DeploySummary>> MultiCmd::getDeploySummaries() {
   std::vector<model::DeploySummary> summaries;
-  const ResponseDecoder decoder = [&summaries](std::string_view body) {
-    return model::DecodeSummaryList(body, summaries);
+  const ResponseDecoder decoder = [&summaries](std::string_view body, const json::TextFilter* shownTexts) {
+    return model::DecodeSummaryList(body, summaries, shownTexts);
   };
   auto outcome = doRequest(kGET, "/update/", &decoder, nullptr);
   if (outcome.err) return util::Result<std::vector<model::DeploySummary>>::failure(*outcome.err);
@@ -186,7 +199,7 @@ util::Result<std::vector<model::DeploySummary>> MultiCmd::getDeploySummaries() {
 
 util::Result<model::Deployment> MultiCmd::getDeploymentByLabelOrId(const std::string& labelOrId) {
   model::Deployment deployment;
-  const ResponseDecoder decoder = [&deployment](std::string_view body) { return model::DecodeJson(body, deployment); };
+  const ResponseDecoder decoder = decodeInto(deployment);
   auto outcome = doRequest(kGET, "/update/" + EscapePathSegment(labelOrId) + "/", &decoder, nullptr);
   return {std::move(deployment), std::move(outcome.err)};
 }

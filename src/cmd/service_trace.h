@@ -2,22 +2,14 @@
 // What the trace shows of a service call: the request with its token hidden, as a curl
 // command line for reading (not always valid shell: quotes are not escaped).
 #include <string>
-#include <string_view>
 
 #include "http/client.h"
 
 namespace quillmar {
 
-// What the Authorization header shows in the trace.
-inline constexpr const char* kPrivateDataPlaceholder = "[PRIVATE DATA HIDDEN]";
-
-// Replaces the access token in `text` by the placeholder wherever it appears: the
-// whole value ("bearer XYZ") and, for a bearer token, its credentials alone ("XYZ"),
-// since a service may echo either. An empty token hides nothing.
-void hideAccessToken(std::string& text, std::string_view token);
-
 // A copy for the trace alone: same method and URL, no body, the same headers except
-// Authorization, whose one value is the placeholder. Without Authorization, unchanged.
+// Authorization, whose one value is kPrivateDataPlaceholder (cmd/token_hiding.h),
+// whatever the token. Without Authorization, unchanged.
 http::Request sanitize(const http::Request& req);
 
 // "-H 'Name: value'" for every header value of the sanitised request, joined by blanks.

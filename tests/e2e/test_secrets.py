@@ -7,6 +7,7 @@ A password typed into the service endpoint (flag or CF_QUILLMAR_ENDPOINT) is sho
 user names and the host's error texts are shown in their visible form."""
 
 import os
+import re
 import tempfile
 import unittest
 
@@ -218,6 +219,140 @@ class EchoedTokenTest(fx.BothTransportsTestCase):
                 self.assertEqual(1, run.status, run.stdout)
                 self.assertIn("HTTP/1.1 401 token %s refused\r\n" % HIDDEN, run.stdout)
                 self.assertNowhere(CREDENTIALS, run)
+
+
+class TokenInDecodedAnswersTest(fx.BothTransportsTestCase):
+    """The token is looked for in what an answer says once decoded, not in its bytes:
+    JSON escapes cannot spell it past the hiding, and a token too short to tell from
+    ordinary text is not looked for at all, so answers read as they were written."""
+
+    # Base64 credentials hold "/", which a JSON writer may send as "\/".
+    SLASHED = "c2VjcmV0/cGF5bG9hZA+/c2lnbmF0dXJl"
+    SLASHED_TOKEN = "bearer " + SLASHED
+    SHORT_TOKEN = "bearer e"
+
+    @staticmethod
+    def escaped(text, upper=False):
+        """`text` as a JSON string's content with every other character a \\u escape
+        and every "/" as "\\/"."""
+        form = "\\u%04X" if upper else "\\u%04x"
+        return "".join("\\/" if c == "/" else form % ord(c) if i % 2 == 0 else c for i, c in enumerate(text))
+
+    @staticmethod
+    def body_with_escapes(record, spelled):
+        """The record as JSON text with each marker of `spelled` replaced by its escaped text."""
+        text = fx.compact(record)
+        for marker, escaped_text in spelled.items():
+            text = text.replace(marker, escaped_text)
+        return text
+
+    def run_plugin(self, svc, env, *args, token):
+        return harness.run_plugin(list(args) + ["-service-endpoint", svc.url], env=env, host={"token": token})
+
+    def test_an_escaped_echo_in_a_records_texts_is_hidden(self):
+        dep_id = "5e1f000000000000000000aa"
+        record = fx.finished_record(dep_id, label="@LABEL@")
+        record["description"] = "issued for @CREDENTIALS@ only"
+        record["routes"] = ["a.example.test", "@CREDENTIALS@"]
+        record["group_B"]["label"] = "@CREDENTIALS@"
+        record["status_messages"] = ["Rollout finished", "token @TOKEN@ expired"]
+        spelled = {"@LABEL@": self.escaped(self.SLASHED_TOKEN), "@CREDENTIALS@": self.escaped(self.SLASHED, True),
+                   "@TOKEN@": self.escaped(self.SLASHED_TOKEN, True)}
+        show_body = self.body_with_escapes(record, spelled)
+        self.assertNotIn(self.SLASHED, show_body)
+        shown = fx.finished_record_lines(dep_id, HIDDEN)
+        shown[1] = "description: issued for %s only" % HIDDEN
+        shown[3] = "routes: a.example.test,%s" % HIDDEN
+        shown[6] = "successor group: %s app (2)" % HIDDEN
+        shown[-1] = "token %s expired" % HIDDEN
+        list_body = '{"%s":%s}' % (dep_id, show_body)
+        for svc, env in self.services():
+            svc.clear_forced()
+            svc.force(method="GET", path="/v1/%s/update/x/" % SPACE, body=show_body)
+            svc.force(method="GET", path="/v1/%s/update/" % SPACE, body=list_body)
+            with self.subTest(url=svc.url, command="show"):
+                run = self.run_plugin(svc, env, "quillmar-show", "x", token=self.SLASHED_TOKEN)
+                opening = [fx.banner("show"), "Showing status for deployment x / space %s..." % SPACE, "OK", ""]
+                self.assertEqual((0, opening + shown + [""]), (run.status, run.stdout.split("\n")), run.stdout)
+                self.assertNowhere(self.SLASHED, run)
+            with self.subTest(url=svc.url, command="list"):
+                run = self.run_plugin(svc, env, "quillmar-list", token=self.SLASHED_TOKEN)
+                self.assertEqual(0, run.status, run.stdout)
+                [row] = [line for line in run.stdout.split("\n") if dep_id in line]
+                self.assertTrue(row.startswith(HIDDEN + "   " + dep_id), row)
+                self.assertIn("%s app (2)" % HIDDEN, row)
+                self.assertTrue(row.rstrip().endswith("a.example.test," + HIDDEN), row)
+                self.assertNowhere(self.SLASHED, run)
+
+    def test_an_escaped_echo_in_a_401_message_is_hidden(self):
+        body = '{"message":"token %s is not valid; expected anything but %s"}' % (
+            self.escaped(self.SLASHED_TOKEN), self.escaped(self.SLASHED, True))
+        for svc, env in self.services():
+            with self.subTest(url=svc.url):
+                svc.clear_forced()
+                svc.force(method="GET", status=401, body=body)
+                run = self.run_plugin(svc, dict(env, CF_TRACE="true"), "quillmar-show", "x", token=self.SLASHED_TOKEN)
+                self.assertEqual(1, run.status, run.stdout)
+                self.assertTrue(run.stdout.endswith(
+                    "FAILED\ntoken %s is not valid; expected anything but %s\nMay need to perform 'cf login'\n"
+                    % (HIDDEN, HIDDEN)), run.stdout)
+                self.assertNowhere(self.SLASHED, run)
+
+    def assertSameAsWithALongToken(self, run_with, check, steady=lambda text: text):
+        """Runs `run_with(token)` with the short token and with a long one: the same
+        status and output (as `steady` gives it: without what differs from run to run),
+        which `check` finds right."""
+        long_run = run_with(TOKEN)
+        check(long_run)
+        short_run = run_with(self.SHORT_TOKEN)
+        self.assertEqual((long_run.status, steady(long_run.stdout), long_run.stderr),
+                         (short_run.status, steady(short_run.stdout), short_run.stderr))
+        self.assertNotIn(HIDDEN, short_run.stdout)
+
+    def test_a_short_token_leaves_answers_and_errors_as_they_are(self):
+        dep_id = "5e1f000000000000000000ee"
+        record = fx.finished_record(dep_id, label="every-tree")
+        record["description"] = "bearer e: ee"
+        for svc, env in self.services():
+            svc.clear_forced()
+            svc.force(method="GET", path="/v1/%s/update/web/" % SPACE, json=record, times=2)
+            svc.force(method="GET", path="/v1/%s/update/" % SPACE, json={dep_id: record}, times=2)
+
+            def shown_in_full(run):
+                self.assertEqual(0, run.status, run.stdout)
+                self.assertIn("\n".join(["OK", "", "label: every-tree", "description: bearer e: ee", ""]), run.stdout)
+
+            def listed(run):
+                self.assertEqual(0, run.status, run.stdout)
+                self.assertIn("\nevery-tree   %s   completed" % dep_id, run.stdout)
+
+            rows = [("show", lambda token: self.run_plugin(svc, env, "quillmar-show", "web", token=token),
+                     shown_in_full),
+                    ("list", lambda token: self.run_plugin(svc, env, "quillmar-list", token=token), listed)]
+            for command, run_with, check in rows:
+                with self.subTest(url=svc.url, command=command):
+                    svc.clear_log()
+                    self.assertSameAsWithALongToken(run_with, check)
+                    self.assertEqual([TOKEN, self.SHORT_TOKEN],
+                                     [service.header(r, "Authorization") for r in svc.requests()])
+
+    def test_a_short_token_leaves_a_refused_connections_error_as_it_is(self):
+        port = service.free_port()
+        for scheme in ("http", "https"):
+            endpoint = "%s://127.0.0.1:%d" % (scheme, port)
+
+            def run_with(token):
+                return harness.run_plugin(["quillmar-show", "web", "-service-endpoint", endpoint],
+                                          host={"token": token})
+
+            def refused(run):
+                self.assertEqual(1, run.status, run.stdout)
+                self.assertIn('FAILED\nGet "%s/v1/%s/update/web/": ' % (endpoint, SPACE), run.stdout)
+
+            with self.subTest(scheme=scheme):
+                # libcurl says how long it tried.
+                self.assertSameAsWithALongToken(run_with, refused,
+                                                lambda text: re.sub(r" after \d+ ms: ", " after N ms: ", text))
 
 
 class PlatformNamesTest(fx.CommandTestCase):

@@ -5,6 +5,7 @@
 #include "cmd/multi_cmd.h"
 #include "cmd/service_client.h"
 #include "cmd/service_trace.h"
+#include "cmd/token_hiding.h"
 #include "host/terminal.h"
 #include "host/trace.h"
 #include "model/records.h"
@@ -99,39 +100,6 @@ TEST(ServiceTrace, HidesTheTokenInACopyOnly) {
   EXPECT_EQ(sanitize(noToken).headers, noToken.headers);
 }
 
-TEST(HideAccessToken, ReplacesTheWholeValueAndTheBareCredentials) {
-  const std::string hidden = kPrivateDataPlaceholder;
-  struct Case {
-    const char* what;
-    std::string token;
-    std::string text;
-    std::string want;
-  };
-  const Case cases[] = {
-      {"the whole value", "bearer eyJ.abc", "token bearer eyJ.abc is not valid", "token " + hidden + " is not valid"},
-      {"the credentials alone", "bearer eyJ.abc", "invalid_token=\"eyJ.abc\"", "invalid_token=\"" + hidden + "\""},
-      {"the scheme word in another case", "bearer eyJ.abc", "Bearer eyJ.abc", "Bearer " + hidden},
-      {"a token whose scheme word is capitalised", "Bearer eyJ.abc", "bearer eyJ.abc and eyJ.abc",
-       "bearer " + hidden + " and " + hidden},
-      {"several occurrences, back to back too", "bearer eyJ.abc", "bearer eyJ.abceyJ.abc,bearer eyJ.abc.",
-       hidden + hidden + "," + hidden + "."},
-      {"at the start and at the end", "bearer eyJ.abc", "eyJ.abc middle bearer eyJ.abc",
-       hidden + " middle " + hidden},
-      {"an empty token hides nothing", "", "bearer  and nothing", "bearer  and nothing"},
-      {"a token that is no bearer token: only the whole value", "basic dXNlcg==",
-       "basic dXNlcg== and dXNlcg==", hidden + " and dXNlcg=="},
-      {"a token without any scheme word", "eyJ.abc", "eyJ.abc-eyJ.abc", hidden + "-" + hidden},
-      {"a scheme word without credentials", "bearer eyJ.abc", "bearer eyJ.ab", "bearer eyJ.ab"},
-      {"nothing to hide", "bearer eyJ.abc", "Deployment x not found", "Deployment x not found"},
-      {"empty text", "bearer eyJ.abc", "", ""},
-  };
-  for (const Case& c : cases) {
-    std::string text = c.text;
-    hideAccessToken(text, c.token);
-    EXPECT_EQ(c.want, text) << c.what;
-  }
-}
-
 // Passes a fresh transport's calls on to the fixture's script, as the libcurl
 // transport would be made anew for every call.
 class ForwardingTransport : public http::Transport {
@@ -192,7 +160,7 @@ TEST_F(DoRequestTest, TracesTheCallWithTheTokenHidden) {
   script_.answer(201, {{"Content-Type", "application/json"}, {"X-Cf-Requestid", "r-1"}}, "{\"_id\":\"d-1\"}");
   const std::string body = "{\"label\":\"\\u003cnew\\u003e 100%\"}";
   std::string decoded;
-  const ResponseDecoder decoder = [&decoded](std::string_view b) -> util::Error {
+  const ResponseDecoder decoder = [&decoded](std::string_view b, const json::TextFilter*) -> util::Error {
     decoded = std::string(b);
     return std::nullopt;
   };
@@ -302,7 +270,8 @@ TEST_F(DoRequestTest, AnEchoedTokenIsHiddenInTheAnswerTheErrorAndTheTrace) {
   ASSERT_TRUE(got.answer);
   EXPECT_EQ(got.answer->reasonPhrase, "Bad token [PRIVATE DATA HIDDEN]");
   EXPECT_EQ(got.answer->headers[0].second, "Bearer error=\"invalid_token\", token=\"[PRIVATE DATA HIDDEN]\"");
-  EXPECT_EQ(got.answer->body, R"({"message":"token [PRIVATE DATA HIDDEN] is not valid"})");
+  // The body is kept as received: only decoders read it.
+  EXPECT_EQ(got.answer->body, refused.body);
   EXPECT_NE(output().find("RESPONSE: [T]\nHTTP/1.1 401 Bad token [PRIVATE DATA HIDDEN]\r\n"), std::string::npos)
       << out_;
 
@@ -321,6 +290,57 @@ TEST_F(DoRequestTest, AnEchoedTokenIsHiddenInTheAnswerTheErrorAndTheTrace) {
 
   EXPECT_EQ(out_.find("secret-token"), std::string::npos) << out_;
   EXPECT_EQ(*http::FindHeader(script_.sent[0].headers, "Authorization"), "bearer secret-token");
+}
+
+// JSON escapes spell the token in ways no search of the raw bytes finds: it is hidden
+// in what the decoding gives, in records and in the service's message alike.
+TEST_F(DoRequestTest, ATokenSpelledWithJsonEscapesIsHiddenOnceDecoded) {
+  const std::string escaped = R"(bearer\u0020secret-token and \u0073ecret\u002dtoken)";
+  script_.answer(200, {}, R"({"_id":"d-1","description":")" + escaped + R"(","status_messages":["\u0073ecret-token"]})");
+  auto got = cmd_.getDeploymentByLabelOrId("x");
+  ASSERT_FALSE(got.err);
+  EXPECT_EQ(got.value.Description, "[PRIVATE DATA HIDDEN] and [PRIVATE DATA HIDDEN]");
+  EXPECT_EQ(got.value.StatusMessages, std::vector<std::string>{"[PRIVATE DATA HIDDEN]"});
+
+  script_.answer(200, {}, R"({"a":{"label":"\u0073ecret-token"},"b":{"label":"web"}})");
+  auto listed = cmd_.getDeploySummaries();
+  ASSERT_FALSE(listed.err);
+  ASSERT_EQ(listed.value.size(), 2u);
+  EXPECT_EQ(listed.value[0].Label, "[PRIVATE DATA HIDDEN]");
+  EXPECT_EQ(listed.value[1].Label, "web");
+
+  script_.answer(401, {}, R"({"message":"refused: secret\u002Dtoken"})");
+  EXPECT_EQ(cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr).err,
+            "refused: [PRIVATE DATA HIDDEN]\nMay need to perform 'cf login'");
+}
+
+// A one-letter token is found in every other word: it is not searched for, so answers
+// decode and errors read as they would with any other token.
+TEST_F(DoRequestTest, AShortTokenIsNotSearchedFor) {
+  cmd_.accessToken = "bearer e";
+  const std::string body = R"({"_id":"d-1","label":"web","description":"bearer e","status_messages":["e"]})";
+  script_.answer(200, {{"X-Note", "bearer e"}}, body);
+  auto got = cmd_.getDeploymentByLabelOrId("x");
+  ASSERT_FALSE(got.err);
+  EXPECT_EQ(got.value.Label, "web");
+  EXPECT_EQ(got.value.Description, "bearer e");
+  EXPECT_NE(out_.find("X-Note: bearer e\r\n\r\n" + body), std::string::npos) << out_;
+
+  script_.answer(500, {{"Server", "edge"}}, "<p>bearer e</p>");
+  EXPECT_EQ(cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr).err,
+            "Unexpected response using service endpoint (https://svc.test), error code = 500, message = "
+            "<p>bearer e</p> (headers = Server: edge)");
+
+  script_.answers.push_back(util::Result<http::Response>::failure("Failed to connect to svc.test port 443"));
+  EXPECT_EQ(cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr).err,
+            "Get \"https://svc.test/v1/space-guid-1/update/x/\": Failed to connect to svc.test port 443");
+  // Only the Authorization header is hidden, in each call's curl line and request dump.
+  std::size_t placeholders = 0;
+  for (auto at = out_.find(kPrivateDataPlaceholder); at != std::string::npos;
+       at = out_.find(kPrivateDataPlaceholder, at + 1)) {
+    ++placeholders;
+  }
+  EXPECT_EQ(placeholders, 2 * script_.sent.size()) << out_;
 }
 
 TEST_F(DoRequestTest, APasswordInTheEndpointIsShownAsStarsOnly) {
@@ -354,7 +374,9 @@ TEST_F(DoRequestTest, AnswersBelow400AreSuccessWhateverTheirStatus) {
 
 TEST_F(DoRequestTest, AnUndecodableAnswerEndsTheProcess) {
   script_.answer(200, {}, "");
-  const ResponseDecoder decoder = [](std::string_view) -> util::Error { return std::string("unexpected end of JSON input"); };
+  const ResponseDecoder decoder = [](std::string_view, const json::TextFilter*) -> util::Error {
+    return std::string("unexpected end of JSON input");
+  };
   EXPECT_EQ(exitStatusOf([&] { cmd_.doRequest(kGET, "/update/x/", &decoder, nullptr); }), 1);
   EXPECT_NE(out_.find("RESPONSE: ["), std::string::npos);
   EXPECT_TRUE(out_.ends_with("Error umarshalling response body: unexpected end of JSON input\n"));
