@@ -33,8 +33,8 @@ ResponseDecoder decodeInto(Record& record) {
   };
 }
 
-// `messageId` through T with DepIdOrLabel (as typed) and SpaceName (the space GUID),
-// both in the entity-name colour.
+// `messageId` through T with DepIdOrLabel (as typed, in its visible form) and SpaceName
+// (the space GUID), both in the entity-name colour.
 std::string deploymentOpeningLine(const MultiCmd& c, std::string_view messageId, const std::string& depIdOrLabel);
 
 // "/update/", the label or id as one percent-encoded path segment, then `tail`.

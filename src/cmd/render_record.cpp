@@ -49,7 +49,7 @@ void DumpDeployment2(MultiCmd& c, const model::Deployment& deployment) {
 
 void RenderServiceInfo(MultiCmd& c, const model::UpdateServerInfo& serverInfo) {
   terminal::UI& ui = *c.ui;
-  ui.Sayf("%s %s", {c.HeaderColor(T("service endpoint:")), util::RedactedUrl(*c.serviceEndpoint)});
+  ui.Sayf("%s %s", {c.HeaderColor(T("service endpoint:")), util::VisibleOneLine(util::RedactedUrl(*c.serviceEndpoint))});
   ui.Sayf("%s %s", {c.HeaderColor(T("server version:")), util::VisibleOneLine(serverInfo.Version)});
   if (!serverInfo.UiEndpoint.empty()) {
     ui.Sayf("%s %s", {c.HeaderColor(T("UI endpoint:")), util::VisibleOneLine(serverInfo.UiEndpoint)});

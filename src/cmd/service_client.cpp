@@ -162,7 +162,7 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
       std::string text = T(
           "Unexpected response using service endpoint ({{.EndPoint}}), error code = {{.StatusCode}}, message = "
           "{{.Body}} (headers = {{.Headers}})",
-          {{"EndPoint", util::RedactedUrl(endpoint)},
+          {{"EndPoint", util::VisibleOneLine(util::RedactedUrl(endpoint))},
            {"StatusCode", std::to_string(answer.statusCode)},
            {"Body", util::VisibleFreeText(shownBody)},
            {"Headers", util::VisibleOneLine(renderMeaningfulHeaders(answer.headers))}});

@@ -10,6 +10,7 @@
 #include "host/rpc_connection.h"
 #include "util/output.h"
 #include "util/process.h"
+#include "util/visible_text.h"
 
 namespace plugin {
 namespace {
@@ -29,6 +30,13 @@ util::Error pingHost(const std::string& port) {
   return last;
 }
 
+// The host's error texts, and the port it handed over, are not this program's own: they
+// are shown in a form that cannot drive the terminal.
+[[noreturn]] void endWithHostError(const std::string& err) {
+  util::WriteStdout(util::VisibleFreeText(err) + "\n");
+  util::ExitProcess(1);
+}
+
 std::string versionText(const VersionType& v) {
   return std::to_string(v.Major) + "." + std::to_string(v.Minor) + "." + std::to_string(v.Build);
 }
@@ -36,8 +44,7 @@ std::string versionText(const VersionType& v) {
 void sendMetadata(Plugin& plugin, RpcCliConnection& connection) {
   util::Result<bool> accepted = connection.SetPluginMetadata(plugin.GetMetadata());
   if (accepted.err) {
-    util::WriteStdout(*accepted.err + "\n");
-    util::ExitProcess(1);
+    endWithHostError(*accepted.err);
   }
   util::ExitProcess(accepted.value ? 0 : 1);
 }
@@ -49,8 +56,7 @@ void checkMinCliVersion(Plugin& plugin, RpcCliConnection& connection) {
   const std::string required = versionText(minimum);
   util::Result<bool> recentEnough = connection.IsMinCliVersion(required);
   if (recentEnough.err) {
-    util::WriteStdout(*recentEnough.err + "\n");
-    util::ExitProcess(1);
+    endWithHostError(*recentEnough.err);
   }
   if (!recentEnough.value) {
     util::WriteStdout("Minimum CLI version " + required + " is required to run this plugin command\n\n");
@@ -67,8 +73,7 @@ void Start(Plugin& plugin, int argc, char** argv) {
   }
   const std::string port = argv[1];
   if (util::Error err = pingHost(port)) {
-    util::WriteStdout(*err + "\n");
-    util::ExitProcess(1);
+    endWithHostError(*err);
   }
   RpcCliConnection connection(port);
   if (argc == 3 && std::string(argv[2]) == "SendMetadata") sendMetadata(plugin, connection);

@@ -57,8 +57,11 @@ void NewLogger(const std::string& value) {
   // Private like the file the host makes; an existing file keeps its mode.
   int fd = ::open(value.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
-    std::string message = quillmar::myT("CF_TRACE ERROR CREATING LOG FILE {{.Path}}:\n{{.Err}}",
-                                        {{"Path", value}, {"Err", "open " + value + ": " + util::SystemMessage(errno)}});
+    // The path is the user's text: shown so that it cannot drive the terminal.
+    const std::string shownPath = util::VisibleOneLine(value);
+    const std::string message =
+        quillmar::myT("CF_TRACE ERROR CREATING LOG FILE {{.Path}}:\n{{.Err}}",
+                      {{"Path", shownPath}, {"Err", "open " + shownPath + ": " + util::SystemMessage(errno)}});
     gDestination = Destination::Stdout;
     util::WriteStdout(message + "\n");
     return;

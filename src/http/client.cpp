@@ -5,14 +5,6 @@
 namespace http {
 namespace {
 
-util::Error checkUsable(const Url& url) {
-  if (url.scheme != "http" && url.scheme != "https") {
-    return "unsupported protocol scheme \"" + url.scheme + "\"";
-  }
-  if (!url.hasAuthority || url.host.empty()) return std::string("no Host in request URL");
-  return std::nullopt;
-}
-
 // Header values come from outside (the host's token, the locale): a line break in one
 // would add headers of its own making.
 util::Error checkHeaders(const Headers& headers) {
@@ -43,6 +35,14 @@ std::string callError(std::string_view method, std::string_view url, std::string
 
 }  // namespace
 
+util::Error CheckUsable(const Url& url) {
+  if (url.scheme != "http" && url.scheme != "https") {
+    return "unsupported protocol scheme \"" + url.scheme + "\"";
+  }
+  if (!url.hasAuthority || url.host.empty()) return std::string("no Host in request URL");
+  return std::nullopt;
+}
+
 RedirectAction RedirectPolicy(std::string_view method, int statusCode) {
   if (method == "GET") {
     const bool follows = statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307;
@@ -62,7 +62,7 @@ util::Result<Response> Do(Transport& transport, const Request& request) {
   };
   auto parsed = ParseUrl(request.url);
   if (parsed.err) return fail(request.url, *parsed.err);
-  if (auto err = checkUsable(parsed.value)) return fail(request.url, *err);
+  if (auto err = CheckUsable(parsed.value)) return fail(request.url, *err);
   if (auto err = checkHeaders(request.headers)) return fail(request.url, *err);
   Url url = parsed.value;
   Request current = request;
@@ -87,7 +87,7 @@ util::Result<Response> Do(Transport& transport, const Request& request) {
     Request followed;
     followed.method = action == RedirectAction::kFollowAsGet ? "GET" : current.method;
     followed.url = next.value.String();
-    if (auto err = checkUsable(next.value)) return fail(followed.url, *err);
+    if (auto err = CheckUsable(next.value)) return fail(followed.url, *err);
     // Never the caller's headers (the token above all); a Referer only when it does not
     // reveal an https address to a plain http one.
     if (!(url.scheme == "https" && next.value.scheme == "http")) {

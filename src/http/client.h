@@ -41,6 +41,9 @@ class Transport {
   virtual util::Result<Response> roundTrip(const Url& url, const Request& request) = 0;
 };
 
+// Why `url` cannot be sent: a scheme other than http and https, or no host.
+util::Error CheckUsable(const Url& url);
+
 // What a redirect answer leads to.
 enum class RedirectAction { kReturn, kFollow, kFollowAsGet };
 

@@ -13,6 +13,9 @@ void appendHeaders(std::string& out, const Headers& headers) {
 util::Result<std::string> DumpRequestOut(const Request& request, const Transport& transport) {
   auto url = ParseUrl(request.url);
   if (url.err) return util::Result<std::string>::failure(*url.err);
+  // What would never be sent has no wire form; its request target could even be a
+  // password typed without a scheme ("alice:pw@host").
+  if (util::Error unusable = CheckUsable(url.value)) return util::Result<std::string>::failure(*unusable);
   Request withoutBody = request;
   withoutBody.body.reset();
   std::string out = request.method + " " + url.value.requestTarget() + " HTTP/1.1\r\n";

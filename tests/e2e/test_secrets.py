@@ -416,6 +416,10 @@ class PasswordInAnAddressThatDoesNotParseTest(unittest.TestCase):
         run = run_with_endpoint("flag", typed, "quillmar-show", "x", env={"CF_TRACE": "true"})
         self.assertEqual(1, run.status, run.stdout)
         self.assertIn("-H 'Accept-Language: en'  alice:***@%s%s\n\nREQUEST: [" % (host, call), run.stdout)
+        # The request is never sent, so it has no wire form to dump: its target would
+        # be the password and host typed after the scheme-like user name.
+        self.assertIn(']\nunsupported protocol scheme "alice"\n\n', run.stdout)
+        self.assertNotIn(self.TAIL, run.stdout + run.stderr)
 
 
 if __name__ == "__main__":

@@ -190,6 +190,14 @@ class VisibleTextTest(fx.CommandTestCase):
              "the configured locale is not supported: xx" + USER_TEXT_SHOWN, ("stdout",)),
             ("CF_HOME", ["quillmar-list"], {"CF_HOME": "/nonexistent/" + USER_TEXT}, {},
              "open /nonexistent/%s/.cf/config.json: " % USER_TEXT_SHOWN, ("stdout",)),
+            # Below a file, so that no folder of it can be made, not even by root.
+            ("a trace file that cannot be made", ["quillmar-list"], {"CF_TRACE": "/dev/null/" + USER_TEXT}, {},
+             "CF_TRACE ERROR CREATING LOG FILE /dev/null/%s:\nopen /dev/null/%s: " % (USER_TEXT_SHOWN,
+                                                                                      USER_TEXT_SHOWN), ("stdout",)),
+            # What parses as a URL may still hold C1 and bidirectional controls.
+            ("service-info's endpoint line", ["quillmar-service-info"],
+             {"CF_QUILLMAR_ENDPOINT": self.svc.url.replace("//", "//u" + CSI_C1 + RLO + "@")}, {},
+             "service endpoint: " + self.svc.url.replace("//", "//u\\u009b\\u202e@"), ("stdout",)),
         ]
         for what, args, env, host, shown, streams in rows:
             with self.subTest(what):

@@ -264,6 +264,9 @@ TEST(Dump, RequestInWireFormWithoutBody) {
     EXPECT_EQ(got.value, c.want);
   }
   EXPECT_TRUE(DumpRequestOut(call("GET", "http://svc.test/%zz"), t).err);
+  // Never sent, so never dumped: the target of "alice:pw@host" would be the password.
+  EXPECT_EQ(DumpRequestOut(call("GET", "alice:pw@svc.test/v1/"), t).err, "unsupported protocol scheme \"alice\"");
+  EXPECT_EQ(DumpRequestOut(call("GET", "http:/v1/"), t).err, "no Host in request URL");
 }
 
 TEST(Dump, ResponseWithStatusLineHeadersAndWholeBody) {
