@@ -190,10 +190,14 @@ int onDebug(CURL*, curl_infotype type, char*, size_t size, void* user) {
   return 0;
 }
 
+void checkFramingRun(Exchange& ex) {
+  if (!ex.refused && ex.undeliveredRun >= kMaxUndeliveredRun) ex.refused = FramingLineTooLongText();
+}
+
 // Called as the transfer goes on, whether or not anything is handed over: non-zero ends it.
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   Exchange& ex = *static_cast<Exchange*>(user);
-  if (!ex.refused && ex.undeliveredRun >= kMaxUndeliveredRun) ex.refused = FramingLineTooLongText();
+  checkFramingRun(ex);
   return ex.refused ? 1 : 0;
 }
 
@@ -260,6 +264,9 @@ class CurlTransport final : public Transport {
     if (!ok) return util::Result<Response>::failure("libcurl refused a setting");
 
     const CURLcode rc = api_.easyPerform(h);
+    // libcurl may have stopped by itself on an overlong line before it was seen as one
+    // (a chunk size of too many digits): the same reason as over plain http then.
+    checkFramingRun(exchange);
     // libcurl's words for the error a callback caused would not say why it stopped.
     util::Error reason = exchange.refused;
     if (!reason && rc != CURLE_OK) {
