@@ -159,7 +159,7 @@ class BodyWatch {
     return std::nullopt;
   }
 
-  // The parser waits for more with `waiting` before it: a chunk line not yet ended, or
+  // The parser waits for more with `bytes` before it: a chunk line not yet ended, or
   // the last chunk's line and a trailer section not yet ended.
   util::Error waiting(std::string_view bytes) const {
     if (bytes.substr(0, 2) == "\r\n") bytes.remove_prefix(2);  // the end of the chunk before
