@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/send_all.h"
 #include "util/system_error.h"
 
 namespace rpc {
@@ -59,18 +60,6 @@ class SocketSource : public gob::ByteSource {
   std::string address_;
 };
 
-util::Error sendAll(int fd, const std::string& bytes, const std::string& address) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    // MSG_NOSIGNAL: a host that went away must give an error, not end the process.
-    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return "write tcp " + address + ": " + util::SystemMessage(errno);
-    done += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 Socket& Socket::operator=(Socket&& other) noexcept {
@@ -115,7 +104,7 @@ util::Result<gob::Value> Call(std::string_view port, std::string_view serviceMet
   gob::Encoder encoder;
   encoder.EncodeRequestHeader(serviceMethod, kSeq);
   argument(encoder);
-  if (util::Error err = sendAll(connection.value.fd(), encoder.Bytes(), address)) return Outcome::failure(*err);
+  if (util::Error err = util::SendAll(connection.value.fd(), encoder.Bytes(), address)) return Outcome::failure(*err);
 
   SocketSource source(connection.value.fd(), address);
   gob::Decoder decoder(source);

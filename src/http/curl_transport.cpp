@@ -10,13 +10,17 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
-#include "http/body_limit.h"
+#include "http/answer_body.h"
+#include "http/framing_limits.h"
 #include "http/trusted_roots.h"
 #include "http/wire_headers.h"
 
@@ -94,12 +98,30 @@ const LoadedApi& loadedApi() {
   return loaded;
 }
 
+// libcurl hands over the body as sent (it is asked to undo the chunks, not the gzip)
+// and never shows the framing; but it takes chunk extensions of any length, holding none
+// of their bytes. A longer run of received bytes with no body byte handed over than a
+// chunk line, the end of the chunk before it and the end of the trailer section could
+// take is an overlong line.
+constexpr std::uint64_t kMaxUndeliveredRun = kMaxFramingLineBytes + 4;
+
 // What one exchange collects from libcurl's callbacks.
 struct Exchange {
   Response response;
-  bool headersDone = false;  // the final answer's header block has ended
-  bool bodyTooLarge = false;  // the body passed the limit and the transfer was stopped
+  bool headersDone = false;         // the final answer's header block has ended
+  std::optional<AnswerBody> body;   // made when the final head has ended
+  std::uint64_t headerBytes = 0;    // of every head and of the trailer section
+  std::uint64_t undeliveredRun = 0;  // body bytes received since the last handed over, trailer lines aside
+  util::Error refused;              // why a callback stopped the transfer
 };
+
+AnswerBody& bodyOf(Exchange& ex) {
+  if (!ex.body) {
+    const std::string* encoding = FindHeader(ex.response.headers, "Content-Encoding");
+    ex.body.emplace(encoding != nullptr && IsGzip(*encoding));
+  }
+  return *ex.body;
+}
 
 void takeHeaderLine(Exchange& ex, std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -120,7 +142,10 @@ void takeHeaderLine(Exchange& ex, std::string_view line) {
   // After the final head libcurl hands over the trailer's fields: they are not headers.
   if (ex.headersDone) return;
   if (line.empty()) {
-    if (r.statusCode >= 200) ex.headersDone = true;
+    if (r.statusCode >= 200) {
+      ex.headersDone = true;
+      bodyOf(ex);
+    }
     return;
   }
   if ((line.front() == ' ' || line.front() == '\t') && !r.headers.empty()) {
@@ -132,26 +157,56 @@ void takeHeaderLine(Exchange& ex, std::string_view line) {
   r.headers.emplace_back(CanonicalHeaderKey(line.substr(0, colon)), std::string(TrimBlanks(line.substr(colon + 1))));
 }
 
+// A count less than was handed over ends the transfer with a write error.
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  takeHeaderLine(*static_cast<Exchange*>(user), std::string_view(data, size * count));
-  return size * count;
+  Exchange& ex = *static_cast<Exchange*>(user);
+  const size_t bytes = size * count;
+  ex.headerBytes += bytes;
+  // libcurl keeps every line it hands over, the trailer's too, for its header API.
+  if (ex.headerBytes > kMaxHeaderBytes) {
+    ex.refused = HeaderLimitText();
+    return 0;
+  }
+  if (ex.headersDone) ex.undeliveredRun -= std::min<std::uint64_t>(ex.undeliveredRun, bytes);
+  takeHeaderLine(ex, std::string_view(data, bytes));
+  return bytes;
 }
 
-// libcurl hands over the body already inflated, so the limit counts what is delivered.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   Exchange& ex = *static_cast<Exchange*>(user);
-  if (!AppendWithinLimit(ex.response.body, std::string_view(data, size * count))) {
-    ex.bodyTooLarge = true;
-    return 0;  // less than was handed over: libcurl ends the transfer with a write error
-  }
-  return size * count;
+  if (ex.refused) return 0;
+  ex.undeliveredRun = 0;
+  ex.refused = bodyOf(ex).put(std::string_view(data, size * count));
+  return ex.refused ? 0 : size * count;
+}
+
+// Sees the body's bytes as they arrive, framing included (libcurl calls this only in
+// its verbose mode, and prints nothing itself when it does).
+int onDebug(CURL*, curl_infotype type, char*, size_t size, void* user) {
+  Exchange& ex = *static_cast<Exchange*>(user);
+  if (type != CURLINFO_DATA_IN || ex.refused) return 0;
+  ex.undeliveredRun += size;
+  ex.refused = bodyOf(ex).received(size);
+  return 0;
+}
+
+void checkFramingRun(Exchange& ex) {
+  if (!ex.refused && ex.undeliveredRun >= kMaxUndeliveredRun) ex.refused = FramingLineTooLongText();
+}
+
+// Called as the transfer goes on, whether or not anything is handed over: non-zero ends it.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  Exchange& ex = *static_cast<Exchange*>(user);
+  checkFramingRun(ex);
+  return ex.refused ? 1 : 0;
 }
 
 class CurlTransport final : public Transport {
  public:
   explicit CurlTransport(const CurlApi& api) : api_(api) {}
 
-  // libcurl's order: Host, User-Agent, Accept-Encoding, the caller's, Content-Length.
+  // libcurl's order: Host, User-Agent, then the list it is given (the gzip offer first,
+  // the caller's), Content-Length.
   Headers wireHeaders(const Url& url, const Request& request) const override {
     return WireHeaderBlock(url, request);
   }
@@ -187,11 +242,15 @@ class CurlTransport final : public Transport {
               // Straight to the service: an empty proxy also stops libcurl reading *_proxy.
               set(h, CURLOPT_PROXY, "") && set(h, CURLOPT_NOPROXY, "*") &&
               set(h, CURLOPT_SSL_VERIFYPEER, 1L) && set(h, CURLOPT_SSL_VERIFYHOST, 2L) &&
-              set(h, CURLOPT_ACCEPT_ENCODING, "gzip") && set(h, CURLOPT_USERAGENT, agent.c_str()) &&
+              // The body comes as sent: both transports undo gzip alike (answer_body.h).
+              set(h, CURLOPT_HTTP_CONTENT_DECODING, 0L) && set(h, CURLOPT_USERAGENT, agent.c_str()) &&
               set(h, CURLOPT_HTTPHEADER, headerList.get()) &&
               set(h, CURLOPT_CUSTOMREQUEST, request.method.c_str()) &&
               set(h, CURLOPT_HEADERFUNCTION, &onHeader) && set(h, CURLOPT_HEADERDATA, &exchange) &&
-              set(h, CURLOPT_WRITEFUNCTION, &onBody) && set(h, CURLOPT_WRITEDATA, &exchange);
+              set(h, CURLOPT_WRITEFUNCTION, &onBody) && set(h, CURLOPT_WRITEDATA, &exchange) &&
+              set(h, CURLOPT_DEBUGFUNCTION, &onDebug) && set(h, CURLOPT_DEBUGDATA, &exchange) &&
+              set(h, CURLOPT_VERBOSE, 1L) && set(h, CURLOPT_XFERINFOFUNCTION, &onProgress) &&
+              set(h, CURLOPT_XFERINFODATA, &exchange) && set(h, CURLOPT_NOPROGRESS, 0L);
     // Older libraries lack this option; the scheme was checked before in any case.
     api_.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     if (ok && SendsBody(request)) {
@@ -205,14 +264,18 @@ class CurlTransport final : public Transport {
     if (!ok) return util::Result<Response>::failure("libcurl refused a setting");
 
     const CURLcode rc = api_.easyPerform(h);
-    if (rc != CURLE_OK) {
-      // libcurl's words for the write error would not say why the body was refused.
-      const std::string reason = exchange.bodyTooLarge     ? BodyTooLargeText()
-                                 : errorBuffer[0] != '\0' ? std::string(errorBuffer)
-                                                          : std::string(api_.easyStrerror(rc));
-      if (!exchange.headersDone) return util::Result<Response>::failure(reason);
-      exchange.response.bodyError = reason;
+    // libcurl may have stopped by itself on an overlong line before it was seen as one
+    // (a chunk size of too many digits): the same reason as over plain http then.
+    checkFramingRun(exchange);
+    // libcurl's words for the error a callback caused would not say why it stopped.
+    util::Error reason = exchange.refused;
+    if (!reason && rc != CURLE_OK) {
+      reason = errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(api_.easyStrerror(rc));
     }
+    if (reason && !exchange.headersDone) return util::Result<Response>::failure(*reason);
+    AnswerBody& body = bodyOf(exchange);
+    exchange.response.bodyError = reason ? reason : body.finish();
+    exchange.response.body = body.take();
     const std::string* encoding = FindHeader(exchange.response.headers, "Content-Encoding");
     exchange.response.headers = DeliveredHeaders(exchange.response.headers, encoding != nullptr && IsGzip(*encoding));
     return {std::move(exchange.response), std::nullopt};
@@ -229,7 +292,7 @@ class CurlTransport final : public Transport {
   // The caller's headers as libcurl takes them, plus the removal of those libcurl
   // would add by itself and the caller did not ask for.
   static std::vector<std::string> headerLines(const Request& request) {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines{"Accept-Encoding: " + std::string(kOfferedEncoding)};
     for (const auto& [name, value] : request.headers) {
       lines.push_back(value.empty() ? name + ";" : name + ": " + value);
     }

@@ -14,6 +14,7 @@
 
 #include "http/response_reader.h"
 #include "http/wire_headers.h"
+#include "util/send_all.h"
 #include "util/system_error.h"
 
 namespace http {
@@ -114,18 +115,6 @@ util::Result<Socket> dial(const Url& url, const std::string& address) {
   return Outcome::failure("dial tcp " + address + ": " + reason);
 }
 
-util::Error sendAll(int fd, const std::string& bytes, const std::string& address) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    // MSG_NOSIGNAL: a service that went away must give an error, not end the process.
-    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return "write tcp " + address + ": " + util::SystemMessage(errno);
-    done += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
-}
-
 class SocketStream : public ByteStream {
  public:
   SocketStream(int fd, const std::string& address) : fd_(fd), address_(address) {}
@@ -158,7 +147,7 @@ class PlainTransport final : public Transport {
     for (const auto& [name, value] : wireHeaders(url, request)) bytes += name + ": " + value + "\r\n";
     bytes += "\r\n";
     if (request.body) bytes += *request.body;
-    if (util::Error err = sendAll(socket.value.fd(), bytes, address)) return util::Result<Response>::failure(*err);
+    if (util::Error err = util::SendAll(socket.value.fd(), bytes, address)) return util::Result<Response>::failure(*err);
 
     SocketStream stream(socket.value.fd(), address);
     return ReadResponse(stream, request.method);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "http/client.h"
+#include "http/framing_limits.h"
 #include "util/result.h"
 
 namespace http {
@@ -17,15 +18,12 @@ class ByteStream {
   virtual util::Result<std::size_t> Read(char* data, std::size_t size) = 0;
 };
 
-// The most header bytes taken from a server, interim answers included.
-inline constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
-
 // Reads the answer to a `method` request: interim (1xx) answers are passed over, then
 // the status line and headers (canonical names, in order) and the whole body by its
 // framing (chunked, Content-Length, or up to the end of the stream), gzip undone as it
-// arrives. Fails when no complete head arrives; a body that cannot be read whole, or
-// that would pass the body limit (body_limit.h), is kept as far as it came, with
-// bodyError set.
+// arrives (answer_body.h). Fails when no complete head arrives; a body that cannot be
+// read whole, or whose bytes or framing would pass their limits (body_limit.h,
+// framing_limits.h), is kept as far as it came, with bodyError set.
 util::Result<Response> ReadResponse(ByteStream& stream, std::string_view method);
 
 }  // namespace http

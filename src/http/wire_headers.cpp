@@ -35,13 +35,13 @@ bool SendsBody(const Request& request) {
 }
 
 Headers WireHeaderBlock(const Url& url, const Request& request) {
-  Headers block{{"Host", url.hostPort()}, {"User-Agent", UserAgent()}, {"Accept-Encoding", "gzip"}};
+  Headers block{{"Host", url.hostPort()}, {"User-Agent", UserAgent()}, {"Accept-Encoding", std::string(kOfferedEncoding)}};
   block.insert(block.end(), request.headers.begin(), request.headers.end());
   if (SendsBody(request)) block.emplace_back("Content-Length", std::to_string(request.body ? request.body->size() : 0));
   return block;
 }
 
-bool IsGzip(std::string_view value) { return iequals(TrimBlanks(value), "gzip"); }
+bool IsGzip(std::string_view value) { return iequals(TrimBlanks(value), kOfferedEncoding); }
 
 Headers DeliveredHeaders(const Headers& received, bool gzipUndone) {
   Headers delivered = WithoutHeader(received, "Transfer-Encoding");

@@ -8,6 +8,9 @@
 
 namespace http {
 
+// The content coding both transports offer (Accept-Encoding) and undo.
+inline constexpr std::string_view kOfferedEncoding = "gzip";
+
 // The client's own User-Agent: this plug-in and its version.
 std::string UserAgent();
 

@@ -12,6 +12,9 @@
     with service.CannedAnswerServer(b"HTTP/1.1 200 OK\r\n...") as server:
         server.url                                # answers every request with those bytes
 
+    with service.CannedAnswerServer(head, repeated=b"0" * 65536) as server:
+        ...                                       # then those bytes again and again
+
 Standard library only; the CA and certificates are made with the `openssl` command.
 """
 
@@ -213,10 +216,14 @@ class FakeService:
 
 class CannedAnswerServer:
     """Answers every connection on loopback with the same bytes, exactly as given, once
-    the request's head has arrived; over TLS with the test CA's certificate if asked."""
+    the request's head has arrived; over TLS with the test CA's certificate if asked.
+    With `repeated`, those bytes follow again and again, never held more than once, until
+    the client hangs up or stops reading, or `cap` bytes of them were sent."""
 
-    def __init__(self, answer, tls=False):
+    def __init__(self, answer, tls=False, repeated=None, cap=1 << 30):
         self.answer = answer
+        self.repeated = repeated
+        self.cap = cap
         self.context = None
         self.env = {}
         if tls:
@@ -245,8 +252,12 @@ class CannedAnswerServer:
                         break
                     head += piece
                 conn.sendall(self.answer)
+                sent = 0
+                while self.repeated and sent < self.cap:
+                    conn.sendall(self.repeated)
+                    sent += len(self.repeated)
             except OSError:
-                pass  # a client that hung up or refused the handshake
+                pass  # a client that hung up, stopped reading or refused the handshake
             finally:
                 conn.close()
 

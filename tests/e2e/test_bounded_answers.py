@@ -1,8 +1,11 @@
 """An answer's body is held only up to 128 MiB, counted after inflating: an endless body
 or a gzip bomb ends the command with one error line and status 1, over http and https,
 in an address space far smaller than what the service sends, and the trace shows that
-error in place of the body."""
+error in place of the body. The framing around a body is bounded as well: a chunk line,
+a trailer section, or framing and gzip members that carry (nearly) nothing, sent without
+end, end the command at once, with the plug-in's memory at its usual size."""
 
+import gzip
 import os
 import re
 import shutil
@@ -73,6 +76,80 @@ class BoundedAnswersTest(unittest.TestCase):
                 after = re.search(r"\nRESPONSE: \[[^\]]+\]\n(.*)", trace, re.S)
                 self.assertIsNotNone(after, trace[-2000:])
                 self.assertEqual("response body larger than 128 MiB\n\n", after.group(1))
+
+
+HEADER_LIMIT = "net/http: server response headers exceeded 1048576 bytes; aborted"
+BODY_LIMIT = "response body larger than 128 MiB"
+CHUNKED_HEAD = b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+GZIP_HEAD = b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n"
+
+# (what, the answer's start, bytes repeated after it, the reason given over both transports)
+ENDLESS_FRAMING = [
+    ("an endless chunk-size line", CHUNKED_HEAD, b"0" * 65536, "header line too long"),
+    ("an endless chunk extension", CHUNKED_HEAD + b"1;ext=", b"a" * 65536, "header line too long"),
+    ("an endless trailer section", CHUNKED_HEAD + b"1\r\n{\r\n0\r\n", b"X-T: y\r\n" * 8192, HEADER_LIMIT),
+    # Each line 4088 bytes long, within the limit of a line: only the bytes received count.
+    ("1-byte chunks with 4 KiB of extensions", CHUNKED_HEAD, (b"1;ext=" + b"a" * 4080 + b"\r\n \r\n") * 16,
+     BODY_LIMIT),
+    ("an endless run of empty gzip members", GZIP_HEAD, gzip.compress(b"") * 4096, BODY_LIMIT),
+]
+# Far above the plug-in's usual tens of MiB, far below what the old reader held.
+MOST_RSS_KIB = 256 << 10
+
+
+def memory_recording_plugin(directory, inner, rss_file):
+    """A script in `directory` that runs `inner` (the plug-in or a script that execs it)
+    as its child and writes the child's peak resident memory in KiB to `rss_file`."""
+    path = os.path.join(directory, "quillmar-rss")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("#!%s\n"
+                "import os, sys\n"
+                "pid = os.fork()\n"
+                "if pid == 0:\n"
+                "    os.execv(%r, [%r] + sys.argv[1:])\n"
+                "_, status, usage = os.wait4(pid, 0)\n"
+                "with open(%r, 'w') as out:\n"
+                "    out.write('%%d\\n' %% usage.ru_maxrss)\n"
+                "sys.exit(os.waitstatus_to_exitcode(status) %% 256)\n" % (sys.executable, inner, inner, rss_file))
+    os.chmod(path, 0o755)
+    return path
+
+
+class BoundedFramingTest(unittest.TestCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.workdir = tempfile.mkdtemp(prefix="quillmar-framing-")
+        cls.rss_file = os.path.join(cls.workdir, "rss.txt")
+        # The address space limit makes a reader that holds what it is sent fail fast.
+        inner = harness.plugin_binary() if harness.sanitizer_build() else \
+            harness.address_limited_plugin(cls.workdir, ADDRESS_SPACE_KIB)
+        cls.binary = memory_recording_plugin(cls.workdir, inner, cls.rss_file)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.workdir, ignore_errors=True)
+
+    def test_framing_without_end_ends_the_command_at_once_in_little_memory(self):
+        for what, start, repeated, reason in ENDLESS_FRAMING:
+            for tls in (False, True):
+                scheme = "https" if tls else "http"
+                with self.subTest(scheme=scheme, answer=what), \
+                        service.CannedAnswerServer(start, tls=tls, repeated=repeated) as server:
+                    if os.path.exists(self.rss_file):
+                        os.remove(self.rss_file)
+                    run = harness.run_plugin(["quillmar-show", "web", "--service-endpoint", server.url],
+                                             env=server.env, binary=self.binary, timeout=60)
+                    with open(self.rss_file, encoding="ascii") as f:
+                        peak_kib = int(f.read())
+                    print("%s, %s: peak RSS %d KiB, status %d" % (scheme, what, peak_kib, run.status),
+                          file=sys.stderr)
+                    self.assertEqual((1, ""), (run.status, run.stderr), run.stdout[-500:])
+                    self.assertEqual(["FAILED", "Error reading response body: " + reason, ""],
+                                     run.stdout.split("\n")[-3:])
+                    if not harness.sanitizer_build():
+                        self.assertLess(peak_kib, MOST_RSS_KIB)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -269,6 +270,102 @@ TEST(ReadResponse, InflatesGzipSplitAcrossReadsAnywhere) {
     ASSERT_FALSE(two.err) << piece << ": " << *two.err;
     EXPECT_FALSE(two.value.bodyError) << piece << ": " << *two.value.bodyError;
     EXPECT_TRUE(two.value.body == payload + payload) << piece;
+  }
+}
+
+const std::string kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+// A trailer section of exactly `size` bytes (at least 16), its closing blank line included.
+std::string trailerSection(std::size_t size) {
+  const std::size_t lines = (size - 2) / 8;
+  std::string section = "X-T: " + std::string(size - 2 - 8 * lines, 'y') + "y\r\n";
+  for (std::size_t i = 1; i < lines; ++i) section += "X-T: y\r\n";
+  return section + "\r\n";
+}
+
+// A chunk line, its line end included, and whether it is the last chunk's.
+TEST(ReadResponse, RefusesAChunkLineOf4096BytesAndATrailerPastTheHeaderBudget) {
+  const std::size_t budgetLeft = kMaxHeaderBytes - kChunkedHead.size();
+  const std::string last = "1\r\nx\r\n0\r\n";
+  struct Case {
+    std::string what;
+    std::string body;      // after the head
+    std::string bodyError;  // empty: none
+  };
+  const Case cases[] = {
+      {"an extension that makes the line 4095 bytes", "1;e=" + std::string(4089, 'a') + "\r\nx\r\n0\r\n\r\n", ""},
+      {"an extension that makes the line 4096 bytes", "1;e=" + std::string(4090, 'a') + "\r\nx\r\n0\r\n\r\n",
+       "header line too long"},
+      {"a size of 4093 digits", std::string(4092, '0') + "1\r\nx\r\n0\r\n\r\n", ""},
+      {"a size of 4094 digits", std::string(4093, '0') + "1\r\nx\r\n0\r\n\r\n", "header line too long"},
+      {"the last chunk's line of 4096 bytes", "1\r\nx\r\n0;e=" + std::string(4090, 'a') + "\r\n\r\n",
+       "header line too long"},
+      {"a chunk line without end", "1;e=" + std::string(100000, 'a'), "header line too long"},
+      {"a trailer section that fills the header budget", last + trailerSection(budgetLeft), ""},
+      {"a trailer section one byte past it", last + trailerSection(budgetLeft + 1),
+       "net/http: server response headers exceeded 1048576 bytes; aborted"},
+      {"a trailer section without end", last + std::string(1 << 21, 'y'),
+       "net/http: server response headers exceeded 1048576 bytes; aborted"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
+      if (piece == 7 && c.body.size() > 200000) continue;  // a trailer section a few bytes at a time is slow
+      util::Result<Response> got = read(kChunkedHead + c.body, piece);
+      ASSERT_FALSE(got.err) << c.what << ": " << *got.err;
+      EXPECT_EQ(got.value.bodyError.value_or(""), c.bodyError) << c.what << ", read in pieces of " << piece;
+      if (c.bodyError.empty()) {
+        EXPECT_EQ(got.value.body, "x") << c.what;
+      }
+    }
+  }
+}
+
+// Bytes sent without end after a head: `start` once, then `unit` again and again.
+class EndlessAnswer : public ByteStream {
+ public:
+  EndlessAnswer(std::string start, std::string unit) : start_(std::move(start)) {
+    while (unit_.size() < 64 * 1024) unit_ += unit;
+  }
+  util::Result<std::size_t> Read(char* data, std::size_t size) override {
+    std::size_t n = start_.copy(data, size, std::min(sent_, start_.size()));
+    if (n == 0) n = unit_.copy(data, size, (sent_ - start_.size()) % unit_.size());
+    sent_ += n;
+    return {n, std::nullopt};
+  }
+  std::uint64_t sent() const { return sent_; }
+
+ private:
+  std::string start_;
+  std::string unit_;
+  std::uint64_t sent_ = 0;
+};
+
+// Loops that hold nothing end too: every byte received for a body counts against the
+// body limit, and framing that never ends against its own.
+TEST(ReadResponse, EndsAnAnswerWhoseFramingOrEncodingNeverEnds) {
+  const std::string gzipHead = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n";
+  struct Case {
+    std::string what;
+    std::string start;
+    std::string unit;
+    std::string bodyError;
+    std::uint64_t mostSent;
+  };
+  const Case cases[] = {
+      {"an endless chunk-size line", kChunkedHead, "0", "header line too long", 1 << 20},
+      {"an endless chunk extension", kChunkedHead + "1;e=", "a", "header line too long", 1 << 20},
+      {"an endless trailer section", kChunkedHead + "1\r\nx\r\n0\r\n", "X-T: y\r\n",
+       "net/http: server response headers exceeded 1048576 bytes; aborted", 2 << 20},
+      {"1-byte chunks with 4 KiB of extensions", kChunkedHead, "1;e=" + std::string(4080, 'a') + "\r\nx\r\n",
+       "response body larger than 128 MiB", kMaxBodyBytes + (1 << 20)},
+      {"empty gzip members", gzipHead, gzipped(""), "response body larger than 128 MiB", kMaxBodyBytes + (1 << 20)},
+  };
+  for (const Case& c : cases) {
+    EndlessAnswer stream(c.start, c.unit);
+    util::Result<Response> got = ReadResponse(stream, "GET");
+    ASSERT_FALSE(got.err) << c.what << ": " << *got.err;
+    EXPECT_EQ(got.value.bodyError, c.bodyError) << c.what;
+    EXPECT_LT(stream.sent(), c.mostSent) << c.what;
   }
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+// An answer's body as both transports take it in, so that it is bounded and decoded
+// the same way over either: the bytes as sent (their framing undone) are inflated when
+// the answer is gzip, and held within the body limit (body_limit.h). Every byte received
+// for the body, framing included, is also counted against that limit, so that an answer
+// that delivers little or nothing for what it sends (chunks that are nearly all
+// framing, an endless run of empty gzip members) ends all the same.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "http/gzip_inflater.h"
+#include "util/result.h"
+
+namespace http {
+
+class AnswerBody {
+ public:
+  explicit AnswerBody(bool gzipped);
+
+  // `count` more bytes arrived for the body as it is sent, framing included: an error
+  // once they pass the body limit.
+  util::Error received(std::uint64_t count);
+
+  // Makes room for a body announced at `length` bytes, within reason (the length is only
+  // the peer's word) and only when the bytes are held as they come.
+  void expect(std::uint64_t length);
+
+  // The next bytes of the body as sent. After an error nothing more is to be put.
+  util::Error put(std::string_view bytes);
+
+  // The body has ended: an error when it stopped inside a gzip member.
+  util::Error finish() const;
+
+  // The body as delivered, so far.
+  std::string take() { return std::move(bytes_); }
+
+ private:
+  std::string bytes_;
+  std::unique_ptr<GzipInflater> inflater_;  // only for a gzip answer
+  std::uint64_t received_ = 0;
+};
+
+}  // namespace http
