@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "http/body_limit.h"
+#include "http/wire_headers.h"
 
 namespace http {
 namespace {
@@ -12,8 +13,9 @@ constexpr std::uint64_t kMaxReserve = 16 * 1024 * 1024;
 
 }  // namespace
 
-AnswerBody::AnswerBody(bool gzipped) {
-  if (gzipped) inflater_ = std::make_unique<GzipInflater>();
+AnswerBody::AnswerBody(const Headers& head) {
+  const std::string* encoding = FindHeader(head, "Content-Encoding");
+  if (encoding != nullptr && IsGzip(*encoding)) inflater_ = std::make_unique<GzipInflater>();
 }
 
 util::Error AnswerBody::received(std::uint64_t count) {

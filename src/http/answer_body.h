@@ -12,13 +12,19 @@
 #include <string_view>
 
 #include "http/gzip_inflater.h"
+#include "http/headers.h"
 #include "util/result.h"
 
 namespace http {
 
 class AnswerBody {
  public:
-  explicit AnswerBody(bool gzipped);
+  // The body of an answer with `head`: inflated when its Content-Encoding is the one
+  // the client offers.
+  explicit AnswerBody(const Headers& head);
+
+  // Whether the body is inflated, so that the headers delivered no longer say gzip.
+  bool inflates() const { return inflater_ != nullptr; }
 
   // `count` more bytes arrived for the body as it is sent, framing included: an error
   // once they pass the body limit.

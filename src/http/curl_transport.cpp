@@ -116,10 +116,7 @@ struct Exchange {
 };
 
 AnswerBody& bodyOf(Exchange& ex) {
-  if (!ex.body) {
-    const std::string* encoding = FindHeader(ex.response.headers, "Content-Encoding");
-    ex.body.emplace(encoding != nullptr && IsGzip(*encoding));
-  }
+  if (!ex.body) ex.body.emplace(ex.response.headers);
   return *ex.body;
 }
 
@@ -276,8 +273,7 @@ class CurlTransport final : public Transport {
     AnswerBody& body = bodyOf(exchange);
     exchange.response.bodyError = reason ? reason : body.finish();
     exchange.response.body = body.take();
-    const std::string* encoding = FindHeader(exchange.response.headers, "Content-Encoding");
-    exchange.response.headers = DeliveredHeaders(exchange.response.headers, encoding != nullptr && IsGzip(*encoding));
+    exchange.response.headers = DeliveredHeaders(exchange.response.headers, body.inflates());
     return {std::move(exchange.response), std::nullopt};
   }
 

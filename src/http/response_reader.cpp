@@ -269,9 +269,7 @@ util::Result<Response> ReadResponse(ByteStream& stream, std::string_view method)
     response.headers.emplace_back(CanonicalHeaderKey(std::string_view(field.name_string().data(), field.name_string().size())),
                                   std::string(field.value()));
   }
-  const std::string* encoding = FindHeader(response.headers, "Content-Encoding");
-  const bool gzipped = encoding != nullptr && IsGzip(*encoding);
-  AnswerBody answer(gzipped);
+  AnswerBody answer(response.headers);
   BodyWatch watch(answer, kMaxHeaderBytes - std::min(kMaxHeaderBytes, pending.consumed()));
   ParsedBody::value_type& body = parser->get().body();
   body.answer = &answer;
@@ -281,7 +279,7 @@ util::Result<Response> ReadResponse(ByteStream& stream, std::string_view method)
   // When the reader stopped the parser, its reason says what the parser's code cannot.
   if (body.refused) response.bodyError = std::move(body.refused);
   response.body = answer.take();
-  response.headers = DeliveredHeaders(response.headers, gzipped);
+  response.headers = DeliveredHeaders(response.headers, answer.inflates());
   return {std::move(response), std::nullopt};
 }
 
