@@ -229,7 +229,6 @@ class CurlTransport final : public Transport {
     Exchange exchange;
     const std::string target = url.String();
     const std::string agent = UserAgent();
-    std::string roots;
     bool ok = set(h, CURLOPT_URL, target.c_str()) && set(h, CURLOPT_ERRORBUFFER, errorBuffer) &&
               set(h, CURLOPT_NOSIGNAL, 1L) && set(h, CURLOPT_FOLLOWLOCATION, 0L) &&
               set(h, CURLOPT_PATH_AS_IS, 1L) && set(h, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1}) &&
@@ -257,7 +256,11 @@ class CurlTransport final : public Transport {
     } else if (ok) {
       ok = set(h, CURLOPT_HTTPGET, 1L);
     }
-    if (ok && url.scheme == "https") ok = setTrustedRoots(h, roots);
+    if (ok && url.scheme == "https") {
+      const util::Result<std::string> roots = ProcessTrustedRoots();
+      if (roots.err) return util::Result<Response>::failure(*roots.err);
+      ok = setTrustedRoots(h, roots.value);
+    }
     if (!ok) return util::Result<Response>::failure("libcurl refused a setting");
 
     const CURLcode rc = api_.easyPerform(h);
@@ -301,14 +304,13 @@ class CurlTransport final : public Transport {
   }
 
   // Trusts exactly the roots the platform's tools would, never libcurl's built-in path.
-  bool setTrustedRoots(CURL* h, std::string& roots) const {
+  bool setTrustedRoots(CURL* h, const std::string& roots) const {
     if (!set(h, CURLOPT_CAINFO, static_cast<const char*>(nullptr)) ||
         !set(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr))) {
       return false;
     }
-    roots = AssembleTrustedRoots(DefaultRootSources(std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR")));
     if (roots.empty()) return true;  // nothing is trusted: verification will fail
-    curl_blob blob{roots.data(), roots.size(), CURL_BLOB_COPY};
+    curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
     return set(h, CURLOPT_CAINFO_BLOB, &blob);
   }
 

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -121,6 +124,27 @@ std::string AssembleTrustedRoots(const RootSources& sources) {
     }
   }
   return collector.pem();
+}
+
+util::Result<std::string> ProcessTrustedRoots() {
+  // Kept with the two values it was read for: a process's environment does not change,
+  // but a test's does between its cases.
+  struct Kept {
+    std::string certFile, certDir;
+    util::Result<std::string> roots;
+  };
+  static std::mutex guard;
+  static std::optional<Kept> kept;
+  const char* file = std::getenv("SSL_CERT_FILE");
+  const char* dir = std::getenv("SSL_CERT_DIR");
+  std::string certFile = file != nullptr ? file : "";
+  std::string certDir = dir != nullptr ? dir : "";
+  std::lock_guard<std::mutex> lock(guard);
+  if (!kept || kept->certFile != certFile || kept->certDir != certDir) {
+    kept.emplace(Kept{certFile, certDir, {}});
+    kept->roots.value = AssembleTrustedRoots(DefaultRootSources(file, dir));
+  }
+  return kept->roots;
 }
 
 }  // namespace http

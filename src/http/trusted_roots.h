@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "util/result.h"
+
 namespace http {
 
 struct RootSources {
@@ -21,5 +23,12 @@ RootSources DefaultRootSources(const char* sslCertFile, const char* sslCertDir);
 
 // Every distinct PEM "CERTIFICATE" block of the sources, concatenated; empty when none.
 std::string AssembleTrustedRoots(const RootSources& sources);
+
+// The roots of this process's https calls, from the sources SSL_CERT_FILE and
+// SSL_CERT_DIR name (else the well-known ones), assembled on the first call and kept
+// for as long as those two values stay the same.
+// Empty when none are found (verification then fails); an error names a source that
+// cannot be taken.
+util::Result<std::string> ProcessTrustedRoots();
 
 }  // namespace http
