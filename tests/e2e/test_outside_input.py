@@ -160,6 +160,8 @@ class ProcessLimitsTest(unittest.TestCase):
         for args in (["quillmar-show", "web"], ["quillmar-list"]):
             with self.subTest(args=args):
                 run = harness.run_plugin(args, binary=binary)
+                if run.status == 97:
+                    self.skipTest("the hard stack limit is below 4 GiB")
                 self.assertEqual((1, "cannot start the command: resource temporarily unavailable\n", ""),
                                  (run.status, run.stdout, run.stderr))
 
