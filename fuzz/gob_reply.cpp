@@ -1,5 +1,7 @@
 // What a host sends back on an RPC connection: type definitions and values, decoded
-// one after another until the stream ends or breaks, within the real decoder limits.
+// one after another until the stream ends or breaks, within the real decoder limits
+// and again within small ones, so that every bound is reached by inputs of a few
+// bytes too (the stream's 16 MiB cannot be reached otherwise).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,9 +9,11 @@
 #include "fuzz_support.h"
 #include "host/gob.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  gob::StringSource source(std::string(fuzz_support::AsText(data, size)));
-  gob::Decoder decoder(source);
+namespace {
+
+void decodeStream(std::string_view bytes, const gob::Limits& limits) {
+  gob::StringSource source{std::string(bytes)};
+  gob::Decoder decoder(source, limits);
   // A reply is a header and a value; a few more cover streams that define types late.
   for (int i = 0; i < 8; ++i) {
     util::Result<gob::Value> value = decoder.Decode();
@@ -19,5 +23,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const gob::Value* error = value.value.Find("Error")) (void)error->Text();
     if (const gob::Value* fields = value.value.Find("OrganizationFields")) (void)fields->Find("Name");
   }
+}
+
+gob::Limits smallLimits() {
+  gob::Limits limits;
+  limits.maxMessageBytes = 512;
+  limits.maxStreamBytes = 2048;
+  limits.maxDefinitions = 8;
+  limits.maxDefinitionFields = 32;
+  limits.maxDepth = 4;
+  limits.maxNodesPerValue = 64;
+  return limits;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes = fuzz_support::AsText(data, size);
+  decodeStream(bytes, gob::Limits{});
+  static const gob::Limits small = smallLimits();
+  decodeStream(bytes, small);
   return 0;
 }

@@ -2,12 +2,14 @@
 // worker thread and waits for its completion or its time-out, whichever comes first.
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "cmd/multi_cmd.h"
 #include "i18n/translate.h"
 #include "util/output.h"
 #include "util/process.h"
+#include "util/system_error.h"
 #include "util/visible_text.h"
 
 namespace quillmar {
@@ -92,7 +94,13 @@ void MultiCmd::Run(plugin::CliConnection& cliConnection, const std::vector<std::
   }
   const std::string cliConnectionTypeString = cliConnection.TypeName();
 
-  std::thread(runCommandWorker, found->second, this, cliConnectionTypeString, commandKey).detach();
+  try {
+    std::thread(runCommandWorker, found->second, this, cliConnectionTypeString, commandKey).detach();
+  } catch (const std::system_error& e) {
+    // No thread to be had, under a limit on threads or on address space.
+    ui->Say("cannot start the command: " + util::SystemMessage(e.code().value()));
+    util::ExitProcess(1);
+  }
 
   const util::Duration timeoutDuration = timeoutChannel->receive();
   // Beyond a century the timer can never fire in practice; keep the clock arithmetic in range.

@@ -116,10 +116,17 @@ class StringSource : public ByteSource {
   std::size_t position_ = 0;
 };
 
-// Bounds that keep a hostile or broken peer from exhausting memory or stack.
+// Bounds that keep a hostile or broken peer from exhausting memory or stack. A host's
+// reply takes a few hundred bytes, a handful of definitions and a few dozen fields.
 struct Limits {
   std::size_t maxMessageBytes = std::size_t{1} << 22;
+  // Everything one stream may send: definitions are kept for the stream's life, so
+  // without it a peer could send definitions (names, fields) until memory runs out.
+  std::size_t maxStreamBytes = std::size_t{1} << 24;
   std::size_t maxDefinitions = 1024;
+  // The struct fields of all definitions together: each costs far more memory held
+  // than the byte it may take on the wire.
+  std::size_t maxDefinitionFields = std::size_t{1} << 15;
   std::size_t maxDepth = 64;
   std::size_t maxNodesPerValue = std::size_t{1} << 15;
 };
@@ -149,7 +156,7 @@ class Decoder {
  private:
   class Reader;
   static util::Error readCommonType(Reader& reader, TypeDefinition& definition);
-  static util::Error readKind(Reader& reader, TypeDefinition& definition, std::size_t fieldCount);
+  util::Error readKind(Reader& reader, TypeDefinition& definition, std::size_t fieldCount);
   util::Error readMessage(std::string& message, bool& cleanEnd);
   util::Error readDefinition(std::int64_t id, Reader& reader);
   util::Error decodeValue(std::int64_t typeId, Reader& reader, Value& out, std::size_t depth);
@@ -159,6 +166,8 @@ class Decoder {
   ByteSource& source_;
   Limits limits_;
   std::unordered_map<std::int64_t, TypeDefinition> types_;
+  std::size_t streamBytes_ = 0;
+  std::size_t definitionFields_ = 0;
   std::size_t nodes_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // Decoding side of the host's wire format. Everything the peer sends is checked
 // before it is used: counts against the bytes left, nesting against a depth limit,
-// and the size of the decoded tree against a node budget.
+// the size of the decoded tree against a node budget, and what the stream leaves held
+// (its definitions) against budgets of bytes and fields.
 #include <bit>
 
 #include "host/gob.h"
@@ -93,6 +94,10 @@ util::Error Decoder::readMessage(std::string& message, bool& cleanEnd) {
     return "gob: message of " + std::to_string(length) + " bytes exceeds the limit of " +
            std::to_string(limits_.maxMessageBytes);
   }
+  if (length > limits_.maxStreamBytes - streamBytes_) {
+    return "gob: stream exceeds the limit of " + std::to_string(limits_.maxStreamBytes) + " bytes";
+  }
+  streamBytes_ += static_cast<std::size_t>(length);
   message.resize(length);
   if (util::Error err = source_.ReadFull(message.data(), length)) return "unexpected EOF";
   return std::nullopt;
@@ -271,6 +276,10 @@ util::Error Decoder::readKind(Reader& reader, TypeDefinition& definition, std::s
       std::uint64_t count = 0;
       if (util::Error err = reader.readUint(count)) return err;
       if (count > reader.left()) return "gob: field count larger than its message";
+      if (count > limits_.maxDefinitionFields - definitionFields_) {
+        return "gob: type definitions exceed the limit of " + std::to_string(limits_.maxDefinitionFields) + " fields";
+      }
+      definitionFields_ += static_cast<std::size_t>(count);
       definition.fields.assign(static_cast<std::size_t>(count), {});
       for (TypeDefinition::FieldType& f : definition.fields) {
         std::int64_t inner = -1;

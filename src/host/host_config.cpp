@@ -1,19 +1,16 @@
 #include "host/host_config.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "json/decoder.h"
 #include "json/field_table.h"
+#include "util/bounded_file.h"
 #include "util/system_error.h"
 
 namespace util {
@@ -122,45 +119,6 @@ std::string joinPath(std::initializer_list<std::string> elements) {
 // cannot exhaust memory.
 constexpr std::size_t kMaxConfigFileSize = 16u << 20;
 
-struct FileRead {
-  std::string contents;
-  util::Error err;
-  bool missing = false;  // no file of that name: another place may be tried
-};
-
-// Reads a regular file (symlinks followed) of at most kMaxConfigFileSize bytes. The open
-// does not block, so a named pipe or a device is refused at once instead of hanging.
-FileRead readConfigFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    return {{}, "open " + path + ": " + SystemMessage(error), error == ENOENT};
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return {{}, "stat " + path + ": " + SystemMessage(errno)};
-  if (S_ISDIR(info.st_mode)) return {{}, "read " + path + ": " + SystemMessage(EISDIR)};
-  if (!S_ISREG(info.st_mode)) return {{}, "open " + path + ": not a regular file"};
-  const std::string tooLarge = "read " + path + ": larger than 16 MiB";
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxConfigFileSize) return {{}, tooLarge};
-
-  std::string contents;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {{}, "read " + path + ": " + SystemMessage(errno)};
-    if (n == 0) break;
-    // The file may have grown since it was looked at.
-    if (contents.size() + static_cast<std::size_t>(n) > kMaxConfigFileSize) return {{}, tooLarge};
-    contents.append(buffer, static_cast<std::size_t>(n));
-  }
-  return {std::move(contents), std::nullopt};
-}
-
 Result<std::string> getHomeDirectory() {
   std::string home = environment("HOME");
   if (!home.empty()) return {home, std::nullopt};
@@ -176,12 +134,12 @@ Result<std::string> getConfigFileContents() {
   if (home.err) return Result<std::string>::failure("Error trying to access cf config.json file: " + *home.err);
   const std::string cfHome = environment("CF_HOME");
   const std::string cfConfigFilePath = joinPath({cfHome.empty() ? home.value : cfHome, ".cf", "config.json"});
-  FileRead file = readConfigFile(cfConfigFilePath);
-  if (file.missing && !cfHome.empty()) {
+  BoundedFile file = ReadBoundedFile(cfConfigFilePath, kMaxConfigFileSize);
+  if (file.outcome == BoundedFile::Outcome::kMissing && !cfHome.empty()) {
     // Set-ups made for a file directly in CF_HOME keep working while the host's own
     // place holds none; a missing file is still reported under the host's path.
-    FileRead legacy = readConfigFile(joinPath({cfHome, "config.json"}));
-    if (!legacy.missing) file = std::move(legacy);
+    BoundedFile legacy = ReadBoundedFile(joinPath({cfHome, "config.json"}), kMaxConfigFileSize);
+    if (legacy.outcome != BoundedFile::Outcome::kMissing) file = std::move(legacy);
   }
   if (file.err) return Result<std::string>::failure("Error trying to access cf config.json file: " + *file.err);
   return {std::move(file.contents), std::nullopt};

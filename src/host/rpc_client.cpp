@@ -8,7 +8,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "util/send_all.h"
 #include "util/system_error.h"
@@ -16,14 +18,17 @@
 namespace rpc {
 namespace {
 
-bool isPort(std::string_view port) {
-  if (port.empty() || port.size() > 5) return false;
+// The port's number when it is a decimal TCP port; read here, where it is checked,
+// so that nothing converting it later can fail.
+std::optional<std::uint16_t> portNumber(std::string_view port) {
+  if (port.empty() || port.size() > 5) return std::nullopt;
   unsigned value = 0;
   for (char c : port) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + static_cast<unsigned>(c - '0');
   }
-  return value >= 1 && value <= 65535;
+  if (value < 1 || value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
 }
 
 // Completes a connect() that a signal interrupted; returns 0 or the error number.
@@ -77,13 +82,14 @@ Socket::~Socket() {
 
 util::Result<Socket> DialLocal(std::string_view port) {
   const std::string address = "127.0.0.1:" + std::string(port);
-  if (!isPort(port)) return util::Result<Socket>::failure("dial tcp: address " + address + ": invalid port");
+  const std::optional<std::uint16_t> number = portNumber(port);
+  if (!number) return util::Result<Socket>::failure("dial tcp: address " + address + ": invalid port");
 
   Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket.fd() < 0) return util::Result<Socket>::failure("dial tcp " + address + ": socket: " + util::SystemMessage(errno));
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
-  peer.sin_port = htons(static_cast<std::uint16_t>(std::stoi(std::string(port))));
+  peer.sin_port = htons(*number);
   peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int error = 0;
   if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) < 0) {

@@ -1,16 +1,18 @@
 #include "http/trusted_roots.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
+
+#include "util/bounded_file.h"
+#include "util/system_error.h"
+#include "util/visible_text.h"
 
 namespace http {
 namespace {
@@ -34,15 +36,6 @@ const std::vector<std::string>& wellKnownDirectories() {
       "/etc/pki/tls/certs",  // Fedora, RHEL
   };
   return dirs;
-}
-
-bool readFile(const std::string& path, std::string& out) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 class PemCollector {
@@ -86,17 +79,38 @@ std::vector<std::string> splitColons(std::string_view text) {
   }
 }
 
-std::vector<std::string> directoryFiles(const std::string& dir) {
-  std::vector<std::string> names;
+// The names of a directory's entries, sorted, counted against `budget`. A directory
+// that is missing, or no directory, has none.
+util::Error listDirectory(const std::string& dir, std::size_t& budget, std::vector<std::string>& names) {
+  names.clear();
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (const dirent* entry = readdir(d)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(dir + "/" + name);
+  if (d == nullptr) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return std::nullopt;
+    return "open " + util::VisibleOneLine(dir) + ": " + util::SystemMessage(error);
   }
-  closedir(d);
+  struct Closer {
+    DIR* d;
+    ~Closer() { closedir(d); }
+  } closer{d};
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(d);
+    if (entry == nullptr) {
+      if (errno != 0) return "read " + util::VisibleOneLine(dir) + ": " + util::SystemMessage(errno);
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (budget == 0) {
+      return "read " + util::VisibleOneLine(dir) + ": more than " + std::to_string(kMaxRootDirectoryFiles) +
+             " files in the certificate directories";
+    }
+    --budget;
+    names.push_back(dir + "/" + std::string(name));
+  }
   std::sort(names.begin(), names.end());
-  return names;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -108,22 +122,37 @@ RootSources DefaultRootSources(const char* sslCertFile, const char* sslCertDir) 
   return sources;
 }
 
-std::string AssembleTrustedRoots(const RootSources& sources) {
+util::Result<std::string> AssembleTrustedRoots(const RootSources& sources) {
+  using Outcome = util::BoundedFile::Outcome;
+  auto failure = [](const util::Error& err) { return util::Result<std::string>::failure(*err); };
   PemCollector collector;
-  std::string content;
   for (const auto& file : sources.files) {
-    if (readFile(file, content)) {
-      collector.add(content);
+    const util::BoundedFile bundle = util::ReadBoundedFile(file, kMaxRootFileBytes);
+    if (bundle.outcome == Outcome::kRead) {
+      collector.add(bundle.contents);
       break;
     }
+    if (bundle.outcome != Outcome::kMissing && bundle.outcome != Outcome::kNotRegular) return failure(bundle.err);
   }
+  std::size_t bytesLeft = kMaxRootDirectoryBytes;
+  std::size_t namesLeft = kMaxRootDirectoryFiles;
+  std::vector<std::string> paths;
   for (const auto& dir : sources.directories) {
     if (dir.empty()) continue;
-    for (const auto& path : directoryFiles(dir)) {
-      if (readFile(path, content)) collector.add(content);
+    if (util::Error err = listDirectory(dir, namesLeft, paths)) return failure(err);
+    for (const auto& path : paths) {
+      const util::BoundedFile file = util::ReadBoundedFile(path, std::min(kMaxRootFileBytes, bytesLeft));
+      if (file.outcome == Outcome::kMissing || file.outcome == Outcome::kNotRegular) continue;
+      if (file.outcome == Outcome::kTooLarge && bytesLeft < kMaxRootFileBytes) {
+        return failure("read " + util::VisibleOneLine(path) + ": more than " + util::SizeText(kMaxRootDirectoryBytes) +
+                       " in the certificate directories");
+      }
+      if (file.outcome != Outcome::kRead) return failure(file.err);
+      bytesLeft -= file.contents.size();
+      collector.add(file.contents);
     }
   }
-  return collector.pem();
+  return {collector.pem(), std::nullopt};
 }
 
 util::Result<std::string> ProcessTrustedRoots() {
@@ -141,8 +170,8 @@ util::Result<std::string> ProcessTrustedRoots() {
   std::string certDir = dir != nullptr ? dir : "";
   std::lock_guard<std::mutex> lock(guard);
   if (!kept || kept->certFile != certFile || kept->certDir != certDir) {
-    kept.emplace(Kept{certFile, certDir, {}});
-    kept->roots.value = AssembleTrustedRoots(DefaultRootSources(file, dir));
+    kept.emplace(Kept{certFile, certDir, AssembleTrustedRoots(DefaultRootSources(file, dir))});
+    if (kept->roots.err) kept->roots.err = "CA certificates: " + *kept->roots.err;
   }
   return kept->roots;
 }

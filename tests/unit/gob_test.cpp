@@ -411,5 +411,74 @@ TEST(GobDecoder, BoundsTheDecodedTreeAndTheNumberOfDefinitions) {
   EXPECT_EQ(values.back().err, "gob: too many type definitions");
 }
 
+// A struct definition {0 CommonType{1 Id}; 1 Field: `fields` empty fieldTypes}, with
+// the name `name`, as one message.
+std::string structDefinitionMessage(std::int64_t id, const std::string& name, std::size_t fields) {
+  std::string body;
+  AppendInt(body, -id);
+  body += hex("0301");  // wireType field 2 (StructT), structType field 0 (CommonType)
+  body += hex("01");
+  AppendString(body, name);
+  body += hex("01");
+  AppendInt(body, id);
+  body += hex("00");  // end of CommonType
+  if (fields > 0) {
+    body += hex("01");
+    AppendUint(body, fields);
+    body.append(fields, '\0');  // each fieldType with nothing set
+  }
+  body += hex("0000");  // end of structType and of wireType
+  std::string message;
+  AppendUint(message, body.size());
+  return message + body;
+}
+
+// Definitions stay held for the stream's life: what they may make it hold is bounded by
+// the bytes of the stream and by the number of fields, whatever the single messages say.
+TEST(GobDecoder, BoundsWhatTheDefinitionsOfAStreamHold) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> stream;
+    std::function<void(Limits&)> limit;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"definitions past the stream's bytes",
+       [] {
+         std::string s;
+         for (std::int64_t id = 65; id < 75; ++id) s += structDefinitionMessage(id, std::string(1000, 'n'), 0);
+         return s;
+       },
+       [](Limits& l) { l.maxStreamBytes = 5000; }, "gob: stream exceeds the limit of 5000 bytes"},
+      {"definitions of the default size past the stream's bytes",
+       [] {
+         std::string s;
+         for (std::int64_t id = 65; id < 70; ++id) s += structDefinitionMessage(id, std::string(4000000, 'n'), 0);
+         return s;
+       },
+       [](Limits&) {}, "gob: stream exceeds the limit of 16777216 bytes"},
+      {"one definition of too many fields", [] { return structDefinitionMessage(65, "wide", 40000); },
+       [](Limits&) {}, "gob: type definitions exceed the limit of 32768 fields"},
+      {"definitions of too many fields together",
+       [] { return structDefinitionMessage(65, "a", 20000) + structDefinitionMessage(66, "b", 20000); },
+       [](Limits&) {}, "gob: type definitions exceed the limit of 32768 fields"},
+  };
+  for (const Case& c : cases) {
+    Limits limits;
+    c.limit(limits);
+    auto values = decodeAll(c.stream(), limits);
+    EXPECT_EQ(values.back().err, c.error) << c.name;
+  }
+
+  // Within the bounds, the same definitions are taken.
+  const std::string withinBounds = structDefinitionMessage(65, "a", 16000) + structDefinitionMessage(66, "b", 16000) +
+                                   hex("03ff8200") + hex("03ff8400");
+  auto values = decodeAll(withinBounds);
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_FALSE(values[0].err) << *values[0].err;
+  EXPECT_FALSE(values[1].err) << *values[1].err;
+  EXPECT_EQ(values[2].err, "EOF");
+}
+
 }  // namespace
 }  // namespace gob

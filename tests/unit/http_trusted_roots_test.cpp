@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "http/trusted_roots.h"
+#include "scoped_env.h"
 
 namespace http {
 namespace {
@@ -26,8 +30,16 @@ class TrustedRootsTest : public ::testing::Test {
     std::ofstream(path) << content;
     return path;
   }
+  // A file of `size` bytes that takes no disk (all but `start` is a hole).
+  std::string sparse(const std::string& name, std::uintmax_t size, const std::string& start = "") {
+    const std::string path = write(name, start);
+    std::filesystem::resize_file(path, size);
+    return path;
+  }
   std::string dir_;
 };
+
+constexpr std::uintmax_t kMiB = 1u << 20;
 
 TEST_F(TrustedRootsTest, EnvironmentReplacesTheWellKnownLists) {
   struct Case {
@@ -64,13 +76,100 @@ TEST_F(TrustedRootsTest, ReadsTheFirstReadableFileAndEveryFileOfTheDirectories) 
   const RootSources sources{{dir_ + "/missing.pem", dir_ + "/bundle.pem", dir_ + "/second.pem"},
                             {dir_ + "/certs", dir_ + "/nowhere", dir_ + "/more"}};
   // Each certificate once, whatever its line breaks.
-  EXPECT_EQ(AssembleTrustedRoots(sources), a + b + d + e);
+  const util::Result<std::string> roots = AssembleTrustedRoots(sources);
+  ASSERT_FALSE(roots.err) << *roots.err;
+  EXPECT_EQ(roots.value, a + b + d + e);
 }
 
-TEST_F(TrustedRootsTest, NothingFoundGivesNoRoots) {
+// What is missing or no regular file is passed over, as it always was: the next bundle
+// file is tried, and a pipe without a writer does not hang the call.
+TEST_F(TrustedRootsTest, PassesOverWhatIsMissingOrNoRegularFile) {
+  const std::string a = pem("QUFB"), b = pem("QkJC");
   write("certs/readme", "nothing");
-  EXPECT_EQ(AssembleTrustedRoots({{dir_ + "/missing.pem"}, {dir_ + "/certs"}}), "");
-  EXPECT_EQ(AssembleTrustedRoots({{dir_ + "/certs"}, {}}), "");  // a directory is no bundle file
+  ASSERT_EQ(mkfifo((dir_ + "/pipe.pem").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir_ + "/certs/pipe.0").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir_ + "/gone.pem", dir_ + "/certs/dangling.0");
+  std::filesystem::create_symlink("/dev/zero", dir_ + "/zero.pem");
+  const std::string bundle = write("bundle.pem", a);
+  write("only/b.pem", b);
+  struct Case {
+    const char* what;
+    RootSources sources;
+    std::string roots;
+  };
+  const Case cases[] = {
+      {"nothing anywhere", {{dir_ + "/missing.pem"}, {dir_ + "/certs"}}, ""},
+      {"a directory is no bundle file", {{dir_ + "/certs", bundle}, {}}, a},
+      {"a pipe is no bundle file", {{dir_ + "/pipe.pem", bundle}, {}}, a},
+      {"a device is no bundle file", {{dir_ + "/zero.pem", bundle}, {}}, a},
+      {"a file is no directory", {{}, {bundle, dir_ + "/nowhere", dir_ + "/only", ""}}, b},
+  };
+  for (const Case& c : cases) {
+    const util::Result<std::string> roots = AssembleTrustedRoots(c.sources);
+    ASSERT_FALSE(roots.err) << c.what << ": " << *roots.err;
+    EXPECT_EQ(roots.value, c.roots) << c.what;
+  }
+}
+
+// Anything else that cannot be read whole, within the bounds, fails with one line that
+// names it: it is never taken for a store without certificates.
+TEST_F(TrustedRootsTest, FailsNamingASourceThatCannotBeReadWithinTheBounds) {
+  const std::string a = pem("QUFB");
+  const std::string bundle = write("bundle.pem", a);
+  const std::string huge = sparse("huge.pem", 3 * 1024 * kMiB, a);
+  const std::string escape = sparse("one/esc\x1b[2Jape.pem", 16 * kMiB + 1);
+  const std::string shown = dir_ + "/one/esc\\x1b[2Jape.pem";
+  // Two files within the bound of one, beyond it together.
+  sparse("big/1.pem", 9 * kMiB, a);
+  sparse("big/2.pem", 9 * kMiB);
+  // A few hundred names, listed often enough to pass the bound on names.
+  for (int i = 0; i < 300; ++i) write("many/" + std::to_string(i) + ".0", "");
+  struct Case {
+    const char* what;
+    RootSources sources;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a file that fails to read", {{"/proc/self/mem", bundle}, {}}, "read /proc/self/mem: input/output error"},
+      {"a bundle past the bound", {{huge, bundle}, {}}, "read " + huge + ": larger than 16 MiB"},
+      {"its name shown visibly", {{escape}, {}}, "read " + shown + ": larger than 16 MiB"},
+      {"a directory file past the bound", {{bundle}, {dir_ + "/one"}}, "read " + shown + ": larger than 16 MiB"},
+      {"directories past the bound together", {{bundle}, {dir_ + "/big"}},
+       "read " + dir_ + "/big/2.pem: more than 16 MiB in the certificate directories"},
+      {"directories of too many names",
+       {{bundle}, std::vector<std::string>(220, dir_ + "/many")},
+       "read " + dir_ + "/many: more than 65536 files in the certificate directories"},
+  };
+  for (const Case& c : cases) {
+    const util::Result<std::string> roots = AssembleTrustedRoots(c.sources);
+    ASSERT_TRUE(roots.err) << c.what;
+    EXPECT_EQ(*roots.err, c.err) << c.what;
+    EXPECT_EQ(roots.value, "") << c.what;
+  }
+
+  // A directory that holds what is no certificate store: the first file that fails.
+  const util::Result<std::string> proc = AssembleTrustedRoots({{bundle}, {"/proc/self"}});
+  ASSERT_TRUE(proc.err);
+  EXPECT_EQ(proc.err->rfind("read /proc/self/", 0), 0u) << *proc.err;
+}
+
+TEST_F(TrustedRootsTest, TheProcessKeepsWhatItAssembledAndSaysWhereTheErrorComesFrom) {
+  const std::string a = pem("QUFB"), b = pem("QkJC");
+  const std::string first = write("first.pem", a);
+  testing_support::ScopedEnv env("SSL_CERT_FILE", first);
+  env.set("SSL_CERT_DIR", dir_ + "/nowhere");
+  util::Result<std::string> roots = ProcessTrustedRoots();
+  ASSERT_FALSE(roots.err) << *roots.err;
+  EXPECT_EQ(roots.value, a);
+  write("first.pem", b);  // not read again while the two values stay the same
+  EXPECT_EQ(ProcessTrustedRoots().value, a);
+
+  env.set("SSL_CERT_FILE", "/proc/self/mem");
+  roots = ProcessTrustedRoots();
+  ASSERT_TRUE(roots.err);
+  EXPECT_EQ(*roots.err, "CA certificates: read /proc/self/mem: input/output error");
+  env.set("SSL_CERT_FILE", first);
+  EXPECT_EQ(ProcessTrustedRoots().value, b);
 }
 
 }  // namespace

@@ -43,12 +43,14 @@ func main() {
 	noApiEndpoint := flag.Bool("no-api-endpoint-method", false, "serve a host too old to have ApiEndpoint")
 	flatOrg := flag.Bool("flat-org", false, "answer GetCurrentOrg with Guid and Name at top level")
 	record := flag.String("record", "", "append each request's method name to this file")
+	garbled := flag.String("garbled-replies", "", "answer every call with gob messages of this kind in place of a reply: "+
+		"endless-definitions or wide-definitions")
 	flag.Usage = func() {
 		fmt.Fprint(flag.CommandLine.Output(), usageText)
 		flag.PrintDefaults()
 	}
 	flag.Parse()
-	if flag.NArg() < 1 || (*noApiEndpoint && *flatOrg) {
+	if flag.NArg() < 1 || (*noApiEndpoint && *flatOrg) || checkGarbledKind(*garbled) != nil {
 		flag.Usage()
 		os.Exit(2)
 	}
@@ -75,7 +77,7 @@ func main() {
 		fatal(err)
 	}
 	recorder := &methodRecorder{path: *record}
-	go serve(listener, server, recorder)
+	go serve(listener, server, recorder, *garbled)
 
 	port := fmt.Sprint(listener.Addr().(*net.TCPAddr).Port)
 	os.Exit(runPlugin(flag.Arg(0), append([]string{port}, flag.Args()[1:]...)))
@@ -86,13 +88,15 @@ func fatal(err error) {
 	os.Exit(2)
 }
 
-func serve(listener net.Listener, server *rpc.Server, recorder *methodRecorder) {
+func serve(listener net.Listener, server *rpc.Server, recorder *methodRecorder, garbled string) {
 	for {
 		conn, err := listener.Accept()
 		if err != nil {
 			return
 		}
-		go server.ServeCodec(newRecordingCodec(conn, recorder))
+		codec := newRecordingCodec(conn, recorder)
+		codec.garbled = garbled
+		go server.ServeCodec(codec)
 	}
 }
 
@@ -147,6 +151,7 @@ type recordingCodec struct {
 	enc      *gob.Encoder
 	encBuf   *bufio.Writer
 	recorder *methodRecorder
+	garbled  string // a kind of garbledReplies sent in place of every reply
 	closed   bool
 }
 
@@ -168,6 +173,11 @@ func (c *recordingCodec) ReadRequestBody(body interface{}) error {
 }
 
 func (c *recordingCodec) WriteResponse(r *rpc.Response, body interface{}) (err error) {
+	if c.garbled != "" {
+		// Whether the reader stopped early or read it all, the connection ends here.
+		writeGarbledReply(c.rwc, c.garbled)
+		return c.Close()
+	}
 	if err = c.enc.Encode(r); err != nil {
 		if c.encBuf.Flush() == nil {
 			c.Close()
