@@ -79,6 +79,15 @@ std::vector<std::string> splitColons(std::string_view text) {
   }
 }
 
+// Whether a source that was not read is passed over for the next: one that is missing,
+// no regular file, or that this user may not open (as a bundle of another user's), so
+// that https works as before wherever such a file lies among the well-known places.
+// One that opens but cannot be read whole is an error.
+bool passedOver(util::BoundedFile::Outcome outcome) {
+  using Outcome = util::BoundedFile::Outcome;
+  return outcome == Outcome::kMissing || outcome == Outcome::kNotRegular || outcome == Outcome::kNotOpened;
+}
+
 // The names of a directory's entries, sorted, counted against `budget`. A directory
 // that is missing, or no directory, has none.
 util::Error listDirectory(const std::string& dir, std::size_t& budget, std::vector<std::string>& names) {
@@ -132,7 +141,7 @@ util::Result<std::string> AssembleTrustedRoots(const RootSources& sources) {
       collector.add(bundle.contents);
       break;
     }
-    if (bundle.outcome != Outcome::kMissing && bundle.outcome != Outcome::kNotRegular) return failure(bundle.err);
+    if (!passedOver(bundle.outcome)) return failure(bundle.err);
   }
   std::size_t bytesLeft = kMaxRootDirectoryBytes;
   std::size_t namesLeft = kMaxRootDirectoryFiles;
@@ -142,7 +151,7 @@ util::Result<std::string> AssembleTrustedRoots(const RootSources& sources) {
     if (util::Error err = listDirectory(dir, namesLeft, paths)) return failure(err);
     for (const auto& path : paths) {
       const util::BoundedFile file = util::ReadBoundedFile(path, std::min(kMaxRootFileBytes, bytesLeft));
-      if (file.outcome == Outcome::kMissing || file.outcome == Outcome::kNotRegular) continue;
+      if (passedOver(file.outcome)) continue;
       if (file.outcome == Outcome::kTooLarge && bytesLeft < kMaxRootFileBytes) {
         return failure("read " + util::VisibleOneLine(path) + ": more than " + util::SizeText(kMaxRootDirectoryBytes) +
                        " in the certificate directories");

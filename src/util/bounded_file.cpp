@@ -39,7 +39,7 @@ BoundedFile ReadBoundedFile(const std::string& path, std::size_t maxBytes) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     const int error = errno;
-    return failed(error == ENOENT ? Outcome::kMissing : Outcome::kFailed, "open", path, SystemMessage(error));
+    return failed(error == ENOENT ? Outcome::kMissing : Outcome::kNotOpened, "open", path, SystemMessage(error));
   }
   if (!S_ISREG(info.st_mode)) return notRegular(path, info);
 
@@ -47,7 +47,7 @@ BoundedFile ReadBoundedFile(const std::string& path, std::size_t maxBytes) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    return failed(error == ENOENT ? Outcome::kMissing : Outcome::kFailed, "open", path, SystemMessage(error));
+    return failed(error == ENOENT ? Outcome::kMissing : Outcome::kNotOpened, "open", path, SystemMessage(error));
   }
   struct Closer {
     int fd;

@@ -16,8 +16,9 @@ struct BoundedFile {
     kRead,        // `contents` holds the whole file
     kMissing,     // no file of that name: another place may be tried
     kNotRegular,  // a directory, pipe, device or socket: nothing was opened
+    kNotOpened,   // there, but could not be looked at or opened (no permission, say)
     kTooLarge,    // larger than the bound: nothing is kept
-    kFailed,      // could not be looked at, opened or read
+    kFailed,      // opened, but could not be read
   };
   Outcome outcome = Outcome::kFailed;
   std::string contents;

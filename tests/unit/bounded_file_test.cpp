@@ -48,7 +48,7 @@ TEST_F(BoundedFileTest, ReadsOnlyARegularFileWithinItsBound) {
       {ten, 9, Outcome::kTooLarge, "", "read " + ten + ": larger than 9 bytes"},
       {dir_ + "/missing", 10, Outcome::kMissing, "", "open " + dir_ + "/missing: no such file or directory"},
       {dir_ + "/dangling", 10, Outcome::kMissing, "", "open " + dir_ + "/dangling: no such file or directory"},
-      {ten + "/below", 10, Outcome::kFailed, "", "open " + ten + "/below: not a directory"},
+      {ten + "/below", 10, Outcome::kNotOpened, "", "open " + ten + "/below: not a directory"},
       {dir_, 10, Outcome::kNotRegular, "", "read " + dir_ + ": is a directory"},
       {dir_ + "/pipe", 10, Outcome::kNotRegular, "", "open " + dir_ + "/pipe: not a regular file"},
       {dir_ + "/zero", 10, Outcome::kNotRegular, "", "open " + dir_ + "/zero: not a regular file"},

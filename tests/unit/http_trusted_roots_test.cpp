@@ -81,15 +81,18 @@ TEST_F(TrustedRootsTest, ReadsTheFirstReadableFileAndEveryFileOfTheDirectories) 
   EXPECT_EQ(roots.value, a + b + d + e);
 }
 
-// What is missing or no regular file is passed over, as it always was: the next bundle
-// file is tried, and a pipe without a writer does not hang the call.
-TEST_F(TrustedRootsTest, PassesOverWhatIsMissingOrNoRegularFile) {
+// What is missing, no regular file or cannot be opened is passed over, as it always
+// was: the next bundle file is tried, and a pipe without a writer does not hang the call.
+TEST_F(TrustedRootsTest, PassesOverWhatIsMissingOrNoRegularFileOrCannotBeOpened) {
   const std::string a = pem("QUFB"), b = pem("QkJC");
   write("certs/readme", "nothing");
   ASSERT_EQ(mkfifo((dir_ + "/pipe.pem").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((dir_ + "/certs/pipe.0").c_str(), 0600), 0);
   std::filesystem::create_symlink(dir_ + "/gone.pem", dir_ + "/certs/dangling.0");
   std::filesystem::create_symlink("/dev/zero", dir_ + "/zero.pem");
+  // Cannot be opened even by root, as a file without permissions could by another user.
+  std::filesystem::create_symlink(dir_ + "/loop.pem", dir_ + "/loop.pem");
+  std::filesystem::create_symlink(dir_ + "/certs/loop.0", dir_ + "/certs/loop.0");
   const std::string bundle = write("bundle.pem", a);
   write("only/b.pem", b);
   struct Case {
@@ -102,6 +105,7 @@ TEST_F(TrustedRootsTest, PassesOverWhatIsMissingOrNoRegularFile) {
       {"a directory is no bundle file", {{dir_ + "/certs", bundle}, {}}, a},
       {"a pipe is no bundle file", {{dir_ + "/pipe.pem", bundle}, {}}, a},
       {"a device is no bundle file", {{dir_ + "/zero.pem", bundle}, {}}, a},
+      {"a bundle that cannot be opened", {{dir_ + "/loop.pem", bundle}, {}}, a},
       {"a file is no directory", {{}, {bundle, dir_ + "/nowhere", dir_ + "/only", ""}}, b},
   };
   for (const Case& c : cases) {
