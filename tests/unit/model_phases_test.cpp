@@ -110,7 +110,7 @@ TEST(ParsePhase, TakesATitleCasedFirstLetterAndRefusesOtherSpellingsWithPhaseZer
 
   const char* const refused[] = {
       "RAMPUP", "rampUp", "ramp up", " rampup", "rampup ", "", "ramp-up", "Phase(1)", "1", "FINAL",
-      "final\xC2\xA0", "\xE2\x80\x83" "final",
+      "final\u00A0", "\u2003final",
   };
   for (const char* text : refused) {
     util::Result<Phase> got = ParsePhase(text);
