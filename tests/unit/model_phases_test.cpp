@@ -164,9 +164,8 @@ TEST(ParseStatus, RefusesEveryOtherSpellingWithUnknown) {
 }
 
 TEST(ParseAlgorithm, TakesTheListedWordsAsTypedAndNothingElse) {
-  // create lists these words when it refuses one, and sends "rb" when none is given.
-  ASSERT_FALSE(Algorithms.empty());
-  EXPECT_EQ(Algorithms.front(), "rb");
+  // create lists these words when it refuses one; its algorithm flag defaults to "rb".
+  EXPECT_NE(std::find(Algorithms.begin(), Algorithms.end(), "rb"), Algorithms.end());
   for (const std::string& text : Algorithms) {
     util::Result<std::string> got = ParseAlgorithm(text);
     EXPECT_FALSE(got.err) << text;
