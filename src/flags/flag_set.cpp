@@ -1,6 +1,8 @@
 #include "flags/flag_set.h"
 
+#include <cstddef>
 #include <map>
+#include <span>
 #include <variant>
 
 #include "util/output.h"
@@ -62,7 +64,7 @@ FlagInfo infoOf(const Flag& flag) {
 struct FlagSet::Impl {
   std::string name;
   std::map<std::string, Flag> flags;  // std::string orders by unsigned bytes
-  std::vector<std::string> args;
+  std::vector<std::string> args;  // the words left once parsing stopped
   bool toStdout = false;
 
   void write(const std::string& text) const {
@@ -92,20 +94,24 @@ struct FlagSet::Impl {
     flags[flagName] = Flag{flagName, usage, valueTextOf(target), kind, target};
   }
 
-  // Parses one flag from the front of `args`. Returns whether a flag was consumed; when
-  // not, `err` tells whether parsing stopped normally or failed.
-  bool parseOne(util::Error& err, const std::string& listing);
+  // Parses the flag that starts at `words[next]` and moves `next` past the words it
+  // takes. Returns whether a flag was taken; when not, `err` tells whether parsing
+  // stopped normally or failed. The words are read in place by position, so that a
+  // command line of many flags is read in time linear in its length.
+  bool parseOne(std::span<const std::string> words, std::size_t& next, util::Error& err,
+                const std::string& listing) const;
 };
 
-bool FlagSet::Impl::parseOne(util::Error& err, const std::string& listing) {
-  if (args.empty()) return false;
-  const std::string word = args.front();
+bool FlagSet::Impl::parseOne(std::span<const std::string> words, std::size_t& next, util::Error& err,
+                             const std::string& listing) const {
+  if (next == words.size()) return false;
+  const std::string& word = words[next];
   if (word.size() < 2 || word[0] != '-') return false;
   std::size_t dashes = 1;
   if (word[1] == '-') {
     dashes = 2;
     if (word.size() == 2) {
-      args.erase(args.begin());
+      ++next;
       return false;
     }
   }
@@ -114,7 +120,7 @@ bool FlagSet::Impl::parseOne(util::Error& err, const std::string& listing) {
     err = fail("bad flag syntax: " + util::VisibleOneLine(word), listing);
     return false;
   }
-  args.erase(args.begin());
+  ++next;
 
   bool hasValue = false;
   std::string value;
@@ -145,10 +151,10 @@ bool FlagSet::Impl::parseOne(util::Error& err, const std::string& listing) {
     }
     return true;
   }
-  if (!hasValue && !args.empty()) {
+  if (!hasValue && next < words.size()) {
     // The next word is the value whatever it looks like, even "-x" or "".
-    value = args.front();
-    args.erase(args.begin());
+    value = words[next];
+    ++next;
     hasValue = true;
   }
   if (!hasValue) {
@@ -190,14 +196,14 @@ void FlagSet::SetDefaultText(const std::string& name, const std::string& text) {
 }
 
 util::Error FlagSet::Parse(const std::vector<std::string>& arguments) {
-  impl_->args = arguments;
   // Parsing never changes the listing, so one copy serves every message.
   const std::string listing = DefaultsListing();
-  for (;;) {
-    util::Error err;
-    if (impl_->parseOne(err, listing)) continue;
-    return err;
-  }
+  std::size_t next = 0;
+  util::Error err;
+  while (impl_->parseOne(arguments, next, err, listing)) continue;
+  // The words the parser did not take, kept once it has stopped.
+  impl_->args.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
+  return err;
 }
 
 const std::vector<std::string>& FlagSet::Args() const { return impl_->args; }

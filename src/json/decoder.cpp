@@ -38,7 +38,8 @@ constexpr std::size_t kMaxDepth = 10000;
 // The reader's own stack, which grows with the longest text of an answer.
 class StackAllocator {
  public:
-  static const bool kNeedFree = true;
+  // Part of the shape of a RapidJSON allocator, though only its documents read it.
+  [[maybe_unused]] static const bool kNeedFree = true;
   void* Malloc(std::size_t size) { return size != 0 ? reallocOrFail(nullptr, size) : nullptr; }
   void* Realloc(void* original, std::size_t, std::size_t newSize) {
     if (newSize == 0) {

@@ -8,9 +8,13 @@
 
 namespace util {
 
-// `url` with the password of its user information replaced by "***", as the usual
-// client shows it ("http://alice:***@host/"); everything else, a user name without a
-// password included, stays as typed.
+// `url` with the password of its user information replaced by "***"
+// ("http://alice:***@host/"); everything else, a user name without a password
+// included, stays as typed. The password is the part of an address that is secret by
+// its nature; the rest is kept because it tells the reader which service and which
+// account are meant. An empty password is shown as "***" too, so that the shown form
+// tells of a password only that one was typed, not how long it is or whether it is
+// empty.
 //
 // Where the password lies depends on whether the text parses as an address with an
 // authority (HasWellFormedAuthority: it reads as a URL reference, and the host and

@@ -156,6 +156,50 @@ TEST_F(FlagSetTest, ParseErrorsWriteTheMessageUsageLineAndListing) {
   EXPECT_EQ(out, "");
 }
 
+TEST_F(FlagSetTest, ALongCommandLineIsReadToItsLastWord) {
+  // Flags of every kind in turn, tens of thousands of times; the last of each decides.
+  constexpr int kRounds = 30000;
+  std::vector<std::string> words;
+  for (int i = 0; i < kRounds; ++i) {
+    words.push_back("-l");
+    words.push_back("label-" + std::to_string(i));
+    words.push_back(i % 2 == 0 ? "-quiet=false" : "-q");
+    words.push_back("--to=" + std::to_string(i) + "s");
+  }
+  const util::Duration lastTimeout = (kRounds - 1) * Second;
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> tail;  // the words after the flags
+    util::Duration timeout;
+    util::Error error;
+    std::vector<std::string> rest;
+  };
+  const Case cases[] = {
+      {"ends with the flags", {}, lastTimeout, std::nullopt, {}},
+      {"a value as the next word", {"-timeout", "3s"}, 3 * Second, std::nullopt, {}},
+      {"the flags end at \"--\"", {"--", "-l", "x"}, lastTimeout, std::nullopt, {"-l", "x"}},
+      {"the flags end at a word", {"word", "-l=x"}, lastTimeout, std::nullopt, {"word", "-l=x"}},
+      {"a flag not defined", {"-nope", "word"}, lastTimeout, "flag provided but not defined: -nope", {"word"}},
+      {"a last flag without its value", {"-label"}, lastTimeout, "flag needs an argument: -label", {}},
+  };
+  for (const Case& c : cases) {
+    err.clear();
+    FlagSet fresh("show");
+    Vars v;
+    defineFlags(fresh, v);
+    std::vector<std::string> all = words;
+    all.insert(all.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(fresh.Parse(all), c.error) << c.name;
+    EXPECT_EQ(v.label, "label-" + std::to_string(kRounds - 1)) << c.name;
+    EXPECT_TRUE(v.quiet) << c.name;
+    EXPECT_EQ(v.timeout, c.timeout) << c.name;
+    EXPECT_EQ(fresh.Args(), c.rest) << c.name;
+    // One message, written once, for the one word at fault.
+    EXPECT_EQ(err, c.error ? *c.error + "\nUsage of show:\n" + kListing : "") << c.name;
+  }
+}
+
 TEST_F(FlagSetTest, HelpWordsWriteOnlyTheUsageAndFail) {
   for (const char* word : {"-h", "-help", "--h", "--help", "-help=1"}) {
     err.clear();
