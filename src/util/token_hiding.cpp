@@ -86,7 +86,8 @@ void encodeUtf8(char32_t rune, DecodedUnit& unit) {
 }
 
 // "\uXXXX" at text[at]: one UTF-16 code unit, or a surrogate pair "\uD8XX\uDCXX" that
-// stands for one character; a surrogate without its partner reads as U+FFFD.
+// stands for one character; a surrogate without its partner stands for its own three
+// bytes, as a JSON reader that lets it through writes it.
 bool decodeUnicodeEscape(std::string_view text, std::size_t at, DecodedUnit& unit) {
   char32_t rune = 0;
   if (!readCodeUnit(text, at + 2, rune)) return false;
@@ -97,11 +98,7 @@ bool decodeUnicodeEscape(std::string_view text, std::size_t at, DecodedUnit& uni
         low <= 0xDFFF) {
       rune = 0x10000 + ((rune - 0xD800) << 10) + (low - 0xDC00);
       unit.rawEnd += 6;
-    } else {
-      rune = 0xFFFD;
     }
-  } else if (rune >= 0xDC00 && rune <= 0xDFFF) {
-    rune = 0xFFFD;
   }
   encodeUtf8(rune, unit);
   return true;
@@ -147,6 +144,7 @@ TokenHiding::TokenHiding(std::string_view token) {
   const std::string_view secret = startsWithBearerWord(value) ? trimBlanks(value.substr(kBearerWord.size())) : value;
   if (secret.size() < kShortestHiddenSecret) return;
   secret_ = secret;
+  secretHoldsBackslash_ = secret_.find('\\') != std::string::npos;
   scheme_ = value.substr(0, value.size() - secret.size());
   searcher_.emplace(secret_.cbegin(), secret_.cend());
   fallback_ = fallbackTable(secret_);
@@ -155,11 +153,10 @@ TokenHiding::TokenHiding(std::string_view token) {
 void TokenHiding::hideIn(std::string& text) const {
   // Escapes only ever make the raw text longer than what it spells.
   if (!searcher_ || text.size() < secret_.size()) return;
-  if (text.find('\\') == std::string::npos) {
-    hideAsWritten(text);
-  } else {
-    hideThroughEscapes(text);
-  }
+  const bool escapes = text.find('\\') != std::string::npos;
+  // Read through escapes, a backslash of the secret's own would be taken for one.
+  if (!escapes || secretHoldsBackslash_) hideAsWritten(text);
+  if (escapes) hideThroughEscapes(text);
 }
 
 void TokenHiding::hideAsWritten(std::string& text) const {

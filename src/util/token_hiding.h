@@ -52,6 +52,7 @@ class TokenHiding {
   void hideThroughEscapes(std::string& text) const;
 
   std::string secret_;
+  bool secretHoldsBackslash_ = false;
   std::string scheme_;  // what stands before the secret in the whole value: "bearer " or nothing
   // A text without a backslash spells the token only as written: skipping ahead by the
   // secret's length beats reading every byte, and whole answers pass here.
