@@ -1,14 +1,17 @@
 #pragma once
 // What a JSON reader makes of a text's strings: every key and string value with its
-// escapes undone, as RapidJSON reads them. The targets that check the token's hiding in
-// raw answers use it as the judge of what an answer spells, independent of the hiding's
-// own reading of escapes.
+// escapes undone, as the answers' decoder reads them (RapidJSON, behind the same
+// preparation of its input). The targets that check the token's hiding in raw answers
+// use it as the judge of what an answer spells, apart from the hiding's own reading of
+// escapes.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <rapidjson/reader.h>
+
+#include "json/reader_input.h"
 
 namespace fuzz_support {
 
@@ -22,10 +25,12 @@ inline std::optional<std::vector<std::string>> JsonStrings(std::string_view text
     }
     bool Key(const char* str, rapidjson::SizeType length, bool copy) { return String(str, length, copy); }
   } collector;
-  // A copy that ends in a NUL, which the reader's string stream stops at.
-  const std::string terminated(text);
-  if (terminated.find('\0') != std::string::npos) return std::nullopt;
-  rapidjson::StringStream stream(terminated.c_str());
+  const json::ReaderInput input(text);
+  if (input.cutAtNul()) return std::nullopt;
+  // The reader stops at a NUL, and scans 16 bytes at a time: room for a whole last block.
+  std::string padded(input.text());
+  padded.append(16, '\0');
+  rapidjson::StringStream stream(padded.c_str());
   rapidjson::Reader reader;
   if (reader.Parse<rapidjson::kParseIterativeFlag>(stream, collector).IsError()) return std::nullopt;
   return std::move(collector.strings);

@@ -86,8 +86,8 @@ void encodeUtf8(char32_t rune, DecodedUnit& unit) {
 }
 
 // "\uXXXX" at text[at]: one UTF-16 code unit, or a surrogate pair "\uD8XX\uDCXX" that
-// stands for one character; a surrogate without its partner stands for its own three
-// bytes, as a JSON reader that lets it through writes it.
+// stands for one character; a surrogate without its partner reads as U+FFFD, as the
+// answers' decoder reads it.
 bool decodeUnicodeEscape(std::string_view text, std::size_t at, DecodedUnit& unit) {
   char32_t rune = 0;
   if (!readCodeUnit(text, at + 2, rune)) return false;
@@ -98,7 +98,11 @@ bool decodeUnicodeEscape(std::string_view text, std::size_t at, DecodedUnit& uni
         low <= 0xDFFF) {
       rune = 0x10000 + ((rune - 0xD800) << 10) + (low - 0xDC00);
       unit.rawEnd += 6;
+    } else {
+      rune = 0xFFFD;
     }
+  } else if (rune >= 0xDC00 && rune <= 0xDFFF) {
+    rune = 0xFFFD;
   }
   encodeUtf8(rune, unit);
   return true;
