@@ -16,7 +16,8 @@ std::string EncodeJson(const CmdAbort& record);
 
 // Decodes `body` into `record` (which keeps what it held for members that are absent).
 // Returns the JSON reader's error text, if any. A malformed body leaves `record` as it was.
-// Texts are kept as received.
+// Texts are stored as decoded, nothing taken out of them: the access token is hidden
+// where a text is shown (util/visible_text).
 util::Error DecodeJson(std::string_view body, Deployment& record);
 util::Error DecodeJson(std::string_view body, DeploySummary& record);
 util::Error DecodeJson(std::string_view body, UpdateServerInfo& record);

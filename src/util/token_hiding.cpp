@@ -148,7 +148,6 @@ TokenHiding::TokenHiding(std::string_view token) {
   const std::string_view secret = startsWithBearerWord(value) ? trimBlanks(value.substr(kBearerWord.size())) : value;
   if (secret.size() < kShortestHiddenSecret) return;
   secret_ = secret;
-  secretHoldsBackslash_ = secret_.find('\\') != std::string::npos;
   scheme_ = value.substr(0, value.size() - secret.size());
   searcher_.emplace(secret_.cbegin(), secret_.cend());
   fallback_ = fallbackTable(secret_);
@@ -157,10 +156,11 @@ TokenHiding::TokenHiding(std::string_view token) {
 void TokenHiding::hideIn(std::string& text) const {
   // Escapes only ever make the raw text longer than what it spells.
   if (!searcher_ || text.size() < secret_.size()) return;
-  const bool escapes = text.find('\\') != std::string::npos;
-  // Read through escapes, a backslash of the secret's own would be taken for one.
-  if (!escapes || secretHoldsBackslash_) hideAsWritten(text);
-  if (escapes) hideThroughEscapes(text);
+  // Read through escapes first, so that an escaped scheme word still makes the whole value
+  // hidden. Then as written: a backslash before the secret may begin an escape that takes
+  // its first letter ("\\tok..."), and the secret may hold a backslash of its own.
+  if (text.find('\\') != std::string::npos) hideThroughEscapes(text);
+  hideAsWritten(text);
 }
 
 void TokenHiding::hideAsWritten(std::string& text) const {

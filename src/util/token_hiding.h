@@ -52,10 +52,10 @@ class TokenHiding {
   void hideThroughEscapes(std::string& text) const;
 
   std::string secret_;
-  bool secretHoldsBackslash_ = false;
   std::string scheme_;  // what stands before the secret in the whole value: "bearer " or nothing
-  // A text without a backslash spells the token only as written: skipping ahead by the
-  // secret's length beats reading every byte, and whole answers pass here.
+  // Every text is searched as written: skipping ahead by the secret's length beats
+  // reading every byte, and whole answers pass here. Only a text with a backslash is
+  // read through escapes as well.
   std::optional<Searcher> searcher_;
   // How far a partial match of the secret falls back after a mismatch, for the reading
   // through escapes, which sees one decoded byte at a time.

@@ -135,6 +135,8 @@ TEST(TokenHiding, ReadsThroughJsonStringEscapes) {
       {"a \\u without four hex digits is itself", kToken, R"(\u12SECRET-tok-8f3a9c)", R"(\u12)" + kHidden},
       {"a high surrogate without its partner", "bearer ab\xEF\xBF\xBD" "cdefgh", R"(ab\ud83dcdefgh)", kHidden},
       {"a low surrogate alone", "bearer ab\xEF\xBF\xBD" "cdefgh", R"(ab\ude00cdefgh)", kHidden},
+      {"an escape that takes the secret's first letter does not hide it as written", "bearer tok-8f3a9c2d",
+       R"(\tok-8f3a9c2d)", "\\" + kHidden},
       {"a secret with a backslash of its own, as written too", "bearer ab\\ncdefgh", R"(ab\ncdefgh "ab\\ncdefgh")",
        kHidden + " \"" + kHidden + "\""},
       {"a backslash at the very end", kToken, "SECRET-tok-8f3a9c\\", kHidden + "\\"},
@@ -144,8 +146,8 @@ TEST(TokenHiding, ReadsThroughJsonStringEscapes) {
   for (const Case& c : cases) EXPECT_EQ(c.want, hidden(c.token, c.text)) << c.what;
 }
 
-// A backslash anywhere sends a text down the escape-reading search: it finds what the
-// search as written finds, so a text without escapes reads the same either way.
+// A backslash anywhere makes a text read through escapes as well: where no escape spells
+// the token, that reading changes nothing of what the search as written hid.
 TEST(TokenHiding, ABackslashElsewhereChangesNothingElse) {
   const std::vector<Case> cases = {
       {"whole value", kToken, "token " + kToken + " is not valid", "token " + kHidden + " is not valid"},
