@@ -186,53 +186,107 @@ void TokenHiding::hideAsWritten(std::string& text) const {
 }
 
 void TokenHiding::hideThroughEscapes(std::string& text) const {
-  // The last decoded bytes, each with where its raw spelling begins: enough to go back
-  // from the end of a match to the start of the whole value.
-  struct DecodedByte {
-    char byte = 0;
-    std::size_t rawStart = 0;
-  };
-  const std::size_t window = scheme_.size() + secret_.size();
-  std::vector<DecodedByte> recent(window);
-  std::size_t decoded = 0;
-  std::size_t matched = 0;
+  // Only what lies near a backslash can spell the token through an escape; a spelling
+  // without any is left to the search as written. The whole value takes at most six raw
+  // bytes ("\\u0041") for each byte it stands for: backslashes closer than twice that
+  // are read in one stretch, from that far before the first to that far after the last.
+  const std::size_t reach = 6 * (scheme_.size() + secret_.size());
+  constexpr std::size_t kLongestEscape = 12;  // a surrogate pair
   std::string shown;
   std::size_t copied = 0;
-  bool hidden = false;
+  std::size_t from = 0;
+  for (std::size_t first = text.find('\\'); first != std::string::npos && from < text.size();
+       first = text.find('\\', from)) {
+    std::size_t last = first;
+    for (std::size_t next = text.find('\\', last + 1); next != std::string::npos && next - last <= 2 * reach;
+         next = text.find('\\', last + 1)) {
+      last = next;
+    }
+    const std::size_t begin = std::max(from, first > reach ? first - reach : 0);
+    const std::size_t end = std::min(text.size(), last + kLongestEscape + reach);
+    hideThroughEscapesIn(text, begin, end, shown, copied);
+    from = end;
+  }
+  if (shown.empty()) return;
+  shown.append(text, copied);
+  text = std::move(shown);
+}
 
-  const auto schemeStandsBefore = [&](std::size_t first) {
-    if (scheme_.empty() || first < scheme_.size()) return false;
-    for (std::size_t k = 0; k < scheme_.size(); ++k) {
-      const DecodedByte& seen = recent[(first - scheme_.size() + k) % window];
-      if (seen.byte != scheme_[k] || seen.rawStart < copied) return false;
+void TokenHiding::hideThroughEscapesIn(const std::string& text, std::size_t begin, std::size_t end,
+                                       std::string& shown, std::size_t& copied) const {
+  const std::size_t secretSize = secret_.size();
+  const std::size_t schemeSize = scheme_.size();
+  // The last decoded bytes in a ring, each with where its raw spelling begins: enough to
+  // go back from the end of a match to the start of the whole value.
+  const std::size_t window = schemeSize + secretSize;
+  std::vector<char> recentBytes(window);
+  std::vector<std::size_t> recentStarts(window);
+  std::size_t next = 0;  // the ring's slot for the next decoded byte
+  std::size_t decoded = 0;
+  std::size_t matched = 0;
+
+  // The slot of the decoded byte `back` places before the next one (1: the last).
+  const auto slotBack = [&](std::size_t back) { return next >= back ? next - back : next + window - back; };
+  const auto schemeStandsBefore = [&]() {
+    if (schemeSize == 0 || decoded < window) return false;
+    for (std::size_t k = 0; k < schemeSize; ++k) {
+      const std::size_t slot = slotBack(window - k);
+      if (recentBytes[slot] != scheme_[k] || recentStarts[slot] < copied) return false;
     }
     return true;
   };
+  // One decoded byte, spelled by text[rawStart, rawEnd) together with the bytes that
+  // share its escape.
+  const auto take = [&](char byte, std::size_t rawStart, std::size_t rawEnd) {
+    recentBytes[next] = byte;
+    recentStarts[next] = rawStart;
+    next = next + 1 == window ? 0 : next + 1;
+    ++decoded;
+    while (matched > 0 && secret_[matched] != byte) matched = fallback_[matched - 1];
+    if (secret_[matched] == byte) ++matched;
+    if (matched < secretSize) return;
+    matched = 0;
+    std::size_t start = recentStarts[slotBack(schemeStandsBefore() ? window : secretSize)];
+    // A match that begins inside a character already hidden hides only the rest.
+    start = std::max(start, copied);
+    shown.append(text, copied, start - copied).append(kPrivateDataPlaceholder);
+    copied = rawEnd;
+  };
 
-  for (std::size_t at = 0; at < text.size();) {
-    const DecodedUnit unit = decodeAt(text, at);
-    for (std::size_t k = 0; k < unit.size; ++k) {
-      const char byte = unit.bytes[k];
-      recent[decoded % window] = {byte, at};
-      ++decoded;
-      while (matched > 0 && secret_[matched] != byte) matched = fallback_[matched - 1];
-      if (secret_[matched] == byte) ++matched;
-      if (matched < secret_.size()) continue;
-      matched = 0;
-      const std::size_t first = decoded - secret_.size();
-      std::size_t start = schemeStandsBefore(first) ? recent[(first - scheme_.size()) % window].rawStart
-                                                   : recent[first % window].rawStart;
-      // A match that begins inside a character already hidden hides only the rest.
-      start = std::max(start, copied);
-      shown.append(text, copied, start - copied).append(kPrivateDataPlaceholder);
-      copied = unit.rawEnd;
-      hidden = true;
+  // Plain bytes that cannot begin a match are passed over in one step: only the last of
+  // them can stand for the scheme word before one.
+  const auto passOver = [&](std::size_t from, std::size_t to) {
+    for (std::size_t at = std::max(from, to > schemeSize ? to - schemeSize : 0); at < to; ++at) {
+      recentBytes[next] = text[at];
+      recentStarts[next] = at;
+      next = next + 1 == window ? 0 : next + 1;
     }
+    decoded += to - from;
+  };
+  const auto nextOf = [&](char c, std::size_t from) { return std::min(text.find(c, from), end); };
+  std::size_t nextBackslash = nextOf('\\', begin);
+  std::size_t nextLead = nextOf(secret_[0], begin);
+
+  for (std::size_t at = begin; at < end;) {
+    if (matched == 0) {
+      if (nextBackslash < at) nextBackslash = nextOf('\\', at);
+      if (nextLead < at) nextLead = nextOf(secret_[0], at);
+      const std::size_t stop = std::min(nextBackslash, nextLead);
+      if (stop > at) {
+        passOver(at, stop);
+        at = stop;
+        continue;
+      }
+    }
+    if (text[at] != '\\') {
+      take(text[at], at, at + 1);
+      ++at;
+      continue;
+    }
+    const DecodedUnit unit = decodeAt(text, at);
+    for (std::size_t k = 0; k < unit.size; ++k) take(unit.bytes[k], at, unit.rawEnd);
     at = unit.rawEnd;
   }
-  if (!hidden) return;
-  shown.append(text, copied);
-  text = std::move(shown);
 }
 
 void SetAccessTokenToHide(std::string_view token) {

@@ -50,6 +50,10 @@ class TokenHiding {
 
   void hideAsWritten(std::string& text) const;
   void hideThroughEscapes(std::string& text) const;
+  // Reads text[begin, end), which starts and ends outside any escape, adding to `shown`
+  // what it hides and the text before it, from `copied` on.
+  void hideThroughEscapesIn(const std::string& text, std::size_t begin, std::size_t end, std::string& shown,
+                            std::size_t& copied) const;
 
   std::string secret_;
   std::string scheme_;  // what stands before the secret in the whole value: "bearer " or nothing

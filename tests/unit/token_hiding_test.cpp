@@ -164,6 +164,25 @@ TEST(TokenHiding, ABackslashElsewhereChangesNothingElse) {
   }
 }
 
+// Only the stretches near a backslash are read through escapes: a spelling is found
+// however far its escapes stand from other backslashes, and from the ends of the text.
+TEST(TokenHiding, FindsEscapedSpellingsWhereverTheyStand) {
+  const std::string fullyEscaped =
+      R"(\u0062\u0065\u0061\u0072\u0065\u0072\u0020\u0053\u0045\u0043\u0052\u0045\u0054\u002d\u0074\u006f\u006b)"
+      R"(\u002d\u0038\u0066\u0033\u0061\u0039\u0063)";
+  const std::string firstEscaped = R"(\u0053ECRET-tok-8f3a9c)";
+  const std::string lastEscaped = R"(bearer SECRET-tok-8f3a9\u0063)";
+  // The whole value of kToken stands for 24 bytes: spellings reach 144 raw bytes.
+  for (const std::size_t gap : {0, 1, 143, 144, 145, 287, 288, 289, 5000}) {
+    const std::string filler(gap, 'x');
+    const std::string text = filler + R"(\n)" + filler + firstEscaped + filler + fullyEscaped + filler + "\\" +
+                             filler + kSecret + filler + R"(\t)" + filler + firstEscaped + filler + lastEscaped;
+    const std::string want = filler + R"(\n)" + filler + kHidden + filler + kHidden + filler + "\\" + filler +
+                             kHidden + filler + R"(\t)" + filler + kHidden + filler + kHidden;
+    EXPECT_EQ(want, hidden(kToken, text)) << gap;
+  }
+}
+
 TEST(TokenHiding, TheProcessWideTokenIsTheLastOneSet) {
   std::string text = "x " + kSecret;
   SetAccessTokenToHide("bearer another-secret");
