@@ -263,7 +263,9 @@ void TokenHiding::hideThroughEscapesIn(const std::string& text, std::size_t begi
     }
     decoded += to - from;
   };
-  const auto nextOf = [&](char c, std::size_t from) { return std::min(text.find(c, from), end); };
+  // Where `c` next stands in the stretch (its end when nowhere): never looked for beyond it.
+  const std::string_view stretch(text.data(), end);
+  const auto nextOf = [&](char c, std::size_t from) { return std::min(stretch.find(c, from), end); };
   std::size_t nextBackslash = nextOf('\\', begin);
   std::size_t nextLead = nextOf(secret_[0], begin);
 
