@@ -43,6 +43,18 @@ class RecordingUi : public terminal::UI {
   void writeLine(std::string_view line) override { shown.append(line).push_back('\n'); }
 };
 
+// The lines `print` makes through a plug-in object, as a terminal would get them.
+template <typename Print>
+std::string printed(Print print) {
+  static const std::string endpoint = "https://quillmar.example.com";
+  RecordingUi ui;
+  quillmar::MultiCmd c;
+  c.ui = &ui;
+  c.serviceEndpoint = &endpoint;
+  print(c);
+  return ui.shown;
+}
+
 class Checks {
  public:
   explicit Checks(std::string_view credentials) : credentials_(credentials) {}
@@ -60,36 +72,20 @@ class Checks {
     util::HideAccessToken(inFile);
     for (const std::string& shown : {util::VisibleFreeText(body), inFile}) {
       expectHidden(shown);
-      const auto strings = fuzz_support::JsonStrings(shown);
-      if (!strings) continue;
-      for (const std::string& text : *strings) {
-        if (text.find(credentials_) != std::string::npos) {
-          fuzz_support::Fail("a body as shown spells the token in none of its JSON strings", shown);
-        }
+      if (fuzz_support::AnyJsonStringHolds(shown, credentials_)) {
+        fuzz_support::Fail("a body as shown spells the token in none of its JSON strings", shown);
       }
     }
   }
 
   void printDeployment(const model::Deployment& deployment) const {
-    static const std::string endpoint = "https://quillmar.example.com";
-    RecordingUi ui;
-    quillmar::MultiCmd c;
-    c.ui = &ui;
-    c.serviceEndpoint = &endpoint;
-    quillmar::DumpDeployment2(c, deployment);
-    expectHidden(ui.shown);
+    expectHidden(printed([&](quillmar::MultiCmd& c) { quillmar::DumpDeployment2(c, deployment); }));
     // check-status's "FAILED:" line.
     expectHidden(util::VisibleOneLine(model::DeploymentStatus(deployment)));
   }
 
   void printServiceInfo(const model::UpdateServerInfo& info) const {
-    static const std::string endpoint = "https://quillmar.example.com";
-    RecordingUi ui;
-    quillmar::MultiCmd c;
-    c.ui = &ui;
-    c.serviceEndpoint = &endpoint;
-    quillmar::RenderServiceInfo(c, info);
-    expectHidden(ui.shown);
+    expectHidden(printed([&](quillmar::MultiCmd& c) { quillmar::RenderServiceInfo(c, info); }));
   }
 
   // The summary's cells of the list table that carry the service's texts.

@@ -36,4 +36,14 @@ inline std::optional<std::vector<std::string>> JsonStrings(std::string_view text
   return std::move(collector.strings);
 }
 
+// Whether `text` is well-formed JSON one of whose keys or strings holds `part`.
+inline bool AnyJsonStringHolds(std::string_view text, std::string_view part) {
+  const auto strings = JsonStrings(text);
+  if (!strings) return false;
+  for (const std::string& string : *strings) {
+    if (string.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace fuzz_support

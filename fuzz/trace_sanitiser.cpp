@@ -67,7 +67,9 @@ http::Request buildRequest(const std::vector<std::string>& parts, const std::str
 }
 
 // The token's secret: without the blanks around it and a leading "bearer" (any case)
-// with the blanks after it; empty when shorter than the hiding looks for.
+// with the blanks after it. Empty when the property cannot hold: shorter than the
+// hiding looks for, or spelled by the placeholder itself, alone or with what stands next
+// to it (a secret holding a bracket); no bearer token holds a blank or a bracket.
 std::string secretOf(std::string_view token) {
   const auto trim = [](std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -80,7 +82,12 @@ std::string secretOf(std::string_view token) {
     for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (word == "bearer") secret = trim(secret.substr(6));
   }
-  return secret.size() < util::kShortestHiddenSecret ? std::string() : std::string(secret);
+  const std::string_view placeholder = util::kPrivateDataPlaceholder;
+  if (secret.size() < util::kShortestHiddenSecret || secret.find_first_of("[]") != std::string_view::npos ||
+      placeholder.find(secret) != std::string_view::npos) {
+    return std::string();
+  }
+  return std::string(secret);
 }
 
 // An entry as the trace's writer shows it: on standard output, and in a file.
@@ -129,12 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string body = parts[4];
   for (const std::string& shown : shownForms(http::DumpResponse(echoingAnswer(parts)))) expectNoSecret(secret, shown);
   for (const std::string& shown : shownForms(body)) {
-    const auto strings = fuzz_support::JsonStrings(shown);
-    if (!strings) continue;
-    for (const std::string& text : *strings) {
-      if (text.find(secret) != std::string::npos) {
-        fuzz_support::Fail("an answer's body as shown spells the token in none of its JSON strings", shown);
-      }
+    if (fuzz_support::AnyJsonStringHolds(shown, secret)) {
+      fuzz_support::Fail("an answer's body as shown spells the token in none of its JSON strings", shown);
     }
   }
   return 0;
