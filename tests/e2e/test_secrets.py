@@ -353,23 +353,20 @@ class RecordIdsAsReceivedTest(fx.BothTransportsTestCase):
     the service in a later request's path as it came, while every line shows it hidden."""
 
     def test_a_later_request_addresses_the_id_as_received(self):
-        dep_id = "dep-" + CREDENTIALS
-        # (command line, the calls the service receives after the lookup by label)
+        # (command, the calls the service receives after the lookup by label, "%s" the id)
         rows = [
-            (["quillmar-advance", "@LABEL@"], [("PUT", "/update/%s/action/step/" % dep_id)]),
-            (["quillmar-rollback", "@LABEL@"], [("PUT", "/update/%s/action/abort/" % dep_id),
-                                                ("GET", "/update/%s/" % dep_id)]),
+            ("quillmar-advance", [("PUT", "/update/%s/action/step/")]),
+            ("quillmar-rollback", [("PUT", "/update/%s/action/abort/"), ("GET", "/update/%s/")]),
         ]
-        for args, calls in rows:
+        for command, calls in rows:
             for svc, env in self.services():
                 for destination in ("stdout", "file"):
-                    with self.subTest(url=svc.url, command=args[0], trace=destination):
-                        label = "ids-%s-%s-%s" % (args[0], "https" if svc is self.secure else "http", destination)
-                        svc.seed(_id=dep_id + "-" + label, label=label, autotransition=False, current_phase=2,
-                                 status="IN_PROGRESS")
+                    with self.subTest(url=svc.url, command=command, trace=destination):
+                        label = "ids-%s-%s-%s" % (command, "https" if svc is self.secure else "http", destination)
+                        dep_id = "dep-%s-%s" % (CREDENTIALS, label)
+                        svc.seed(_id=dep_id, label=label, autotransition=False, current_phase=2, status="IN_PROGRESS")
                         svc.clear_log()
-                        words = [label if word == "@LABEL@" else word for word in args]
-                        words += ["-service-endpoint", svc.url]
+                        words = [command, label, "-service-endpoint", svc.url]
                         if destination == "stdout":
                             run = harness.run_plugin(words, env=dict(env, CF_TRACE="true"), host={"token": TOKEN})
                             trace = ""
@@ -378,16 +375,15 @@ class RecordIdsAsReceivedTest(fx.BothTransportsTestCase):
                                                             host={"token": TOKEN})
                         self.assertEqual(0, run.status, run.stdout)
                         expected = [("GET", "/v1/%s/update/%s/" % (SPACE, label))]
-                        expected += [(method, "/v1/%s%s" % (SPACE, path.replace(dep_id, dep_id + "-" + label)))
-                                     for method, path in calls]
+                        expected += [(method, "/v1/" + SPACE + path % dep_id) for method, path in calls]
                         self.assertEqual(expected, [(r["method"], r["raw_path"]) for r in svc.requests()])
                         self.assertNowhere(CREDENTIALS, run, trace)
 
 
 class TokenInDecodedAnswersTest(fx.BothTransportsTestCase):
-    """The token is looked for in what an answer says once decoded, not in its bytes:
-    JSON escapes cannot spell it past the hiding, and a token too short to tell from
-    ordinary text is not looked for at all, so answers read as they were written."""
+    """The token is looked for in the records as they are shown, once decoded: JSON
+    escapes cannot spell it past the hiding; and a token too short to tell from ordinary
+    text is not looked for at all, so answers read as they were written."""
 
     # Base64 credentials hold "/", which a JSON writer may send as "\/".
     SLASHED = "c2VjcmV0/cGF5bG9hZA+/c2lnbmF0dXJl"
