@@ -1,7 +1,11 @@
 // Service answers: one body decoded as each record the service can send, then printed
-// the way the commands print it, with the clock pinned so runs repeat. Decoded as the
-// service client decodes them, with the access token's hiding: whatever the answer
-// spells the token with, no printed record and no error message shows it.
+// the way the commands print it, with the clock pinned so runs repeat. Records are
+// decoded as received and the access token is the process's, as the dispatcher makes
+// it; each input is checked under two tokens, one of mixed case and its lower-case
+// form, so that a status or back-end type that only spells the token once lower-cased
+// is seen too. Whatever the answer spells the token with, no printed record, no error
+// message and no quoted or traced body shows it, and those bodies, read back as JSON,
+// spell it in none of their strings.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,26 +13,26 @@
 
 #include "cmd/multi_cmd.h"
 #include "cmd/render.h"
-#include "cmd/token_hiding.h"
+#include "display/labels.h"
+#include "display/time_texts.h"
 #include "fuzz_support.h"
+#include "json_strings.h"
 #include "model/codec.h"
 #include "model/phases.h"
 #include "model/records.h"
 #include "model/time_left.h"
 #include "util/clock.h"
-#include "display/labels.h"
-#include "display/time_texts.h"
+#include "util/token_hiding.h"
+#include "util/visible_text.h"
 
 namespace {
 
 // 2024-03-01T12:00:00Z: inside the span the fixtures' phase times use.
 constexpr util::UnixNanos kPinnedNow = 1709294400LL * 1000000000LL;
 
-// The credentials start with a letter that ends no escape of the visible forms (\x1b,
-// \a, \u202e) and hold nothing that separates printed values (blank, comma, colon):
-// only an answer's own text can put them in the printed form.
-constexpr std::string_view kCredentials = "ZmF1eC1qZXRvbi1mdXp6";
-const std::string kToken = "bearer " + std::string(kCredentials);
+// The credentials hold nothing that separates printed values (blank, comma, colon): only
+// an answer's own text can put them in the printed form.
+constexpr std::string_view kCredentialsOfEachRun[] = {"ZmF1eC1qZXRvbi1mdXp6", "zmf1ec1qzxrvbi1mdxp6"};
 
 // Keeps every line the commands would print.
 class RecordingUi : public terminal::UI {
@@ -39,42 +43,66 @@ class RecordingUi : public terminal::UI {
   void writeLine(std::string_view line) override { shown.append(line).push_back('\n'); }
 };
 
-void expectHidden(std::string_view shown) {
-  if (shown.find(kCredentials) != std::string_view::npos) {
-    fuzz_support::Fail("a record decoded with the token's hiding never shows the token", shown);
+// The lines `print` makes through a plug-in object, as a terminal would get them.
+template <typename Print>
+std::string printed(Print print) {
+  static const std::string endpoint = "https://quillmar.example.com";
+  RecordingUi ui;
+  quillmar::MultiCmd c;
+  c.ui = &ui;
+  c.serviceEndpoint = &endpoint;
+  print(c);
+  return ui.shown;
+}
+
+class Checks {
+ public:
+  explicit Checks(std::string_view credentials) : credentials_(credentials) {}
+
+  void expectHidden(std::string_view shown) const {
+    if (shown.find(credentials_) != std::string_view::npos) {
+      fuzz_support::Fail("no printed record, message or body shows the token", shown);
+    }
   }
-}
 
-void printDeployment(const model::Deployment& deployment) {
-  static const std::string endpoint = "https://quillmar.example.com";
-  RecordingUi ui;
-  quillmar::MultiCmd c;
-  c.ui = &ui;
-  c.serviceEndpoint = &endpoint;
-  quillmar::DumpDeployment2(c, deployment);
-  model::DeploymentStatus(deployment);
-  expectHidden(ui.shown);
-}
+  // A raw body as shown: quoted in an error or dumped in the trace on standard output (its
+  // visible form), or written to a trace file (raw, the token hidden).
+  void expectHiddenInRawBody(std::string_view body) const {
+    std::string inFile(body);
+    util::HideAccessToken(inFile);
+    for (const std::string& shown : {util::VisibleFreeText(body), inFile}) {
+      expectHidden(shown);
+      if (fuzz_support::AnyJsonStringHolds(shown, credentials_)) {
+        fuzz_support::Fail("a body as shown spells the token in none of its JSON strings", shown);
+      }
+    }
+  }
 
-void printServiceInfo(const model::UpdateServerInfo& info) {
-  static const std::string endpoint = "https://quillmar.example.com";
-  RecordingUi ui;
-  quillmar::MultiCmd c;
-  c.ui = &ui;
-  c.serviceEndpoint = &endpoint;
-  quillmar::RenderServiceInfo(c, info);
-  expectHidden(ui.shown);
-}
+  void printDeployment(const model::Deployment& deployment) const {
+    expectHidden(printed([&](quillmar::MultiCmd& c) { quillmar::DumpDeployment2(c, deployment); }));
+    // check-status's "FAILED:" line.
+    expectHidden(util::VisibleOneLine(model::DeploymentStatus(deployment)));
+  }
 
-// The summary's cells of the list table.
-void summaryCells(const model::DeploySummary& summary) {
-  util::ColoredDeploySummaryStatus(summary);
-  util::PhaseLabel(summary);
-  util::DeploySummaryGroupLabel(summary.GroupA, summary);
-  util::SummarySizeIndicator(summary.GroupB);
-  util::GetTimeRemainingMessage2(summary);
-  model::GetTimeRemaining(summary);
-}
+  void printServiceInfo(const model::UpdateServerInfo& info) const {
+    expectHidden(printed([&](quillmar::MultiCmd& c) { quillmar::RenderServiceInfo(c, info); }));
+  }
+
+  // The summary's cells of the list table that carry the service's texts.
+  void summaryCells(const model::DeploySummary& summary) const {
+    expectHidden(util::VisibleOneLine(summary.Label));
+    expectHidden(util::VisibleOneLine(summary.Id));
+    expectHidden(util::ColoredDeploySummaryStatus(summary));
+    expectHidden(util::DeploySummaryGroupLabel(summary.GroupA, summary));
+    util::PhaseLabel(summary);
+    util::SummarySizeIndicator(summary.GroupB);
+    util::GetTimeRemainingMessage2(summary);
+    model::GetTimeRemaining(summary);
+  }
+
+ private:
+  std::string_view credentials_;
+};
 
 }  // namespace
 
@@ -83,20 +111,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)clockPinned;
   fuzz_support::CapturedStreams streams;
   const std::string_view body = fuzz_support::AsText(data, size);
-  static const quillmar::TokenHiding hiding(kToken);
-  const json::TextFilter* shownTexts = hiding.decoderFilter();
 
   model::Deployment deployment;
-  if (!model::DecodeJson(body, deployment, shownTexts)) printDeployment(deployment);
-
+  const bool deploymentRead = !model::DecodeJson(body, deployment);
   model::DeploySummary summary;
-  model::DecodeJson(body, summary, shownTexts);
-  summaryCells(summary);
-
+  model::DecodeJson(body, summary);
   model::UpdateServerInfo info;
-  if (!model::DecodeJson(body, info, shownTexts)) printServiceInfo(info);
-
+  const bool infoRead = !model::DecodeJson(body, info);
   model::UpdateServerError error;
-  if (!model::DecodeJson(body, error, shownTexts)) expectHidden(error.Message);
+  const util::Error errorRecordFault = model::DecodeJson(body, error);
+
+  for (const std::string_view credentials : kCredentialsOfEachRun) {
+    util::SetAccessTokenToHide("bearer " + std::string(credentials));
+    const Checks checks(credentials);
+    if (deploymentRead) checks.printDeployment(deployment);
+    checks.summaryCells(summary);
+    if (infoRead) checks.printServiceInfo(info);
+    if (errorRecordFault) {
+      // The decoder's message, as "Error umarshalling response body:" shows it.
+      checks.expectHidden(util::VisibleFreeText(*errorRecordFault));
+    } else {
+      checks.expectHidden(util::VisibleFreeText(error.Message));
+    }
+    checks.expectHiddenInRawBody(body);
+  }
   return 0;
 }

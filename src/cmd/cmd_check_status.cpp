@@ -28,6 +28,7 @@ bool hasStatus(const model::Deployment& deployment, const std::string& statusVal
 PollSteps pollUntilStatus(MultiCmd& c, const StatusCheck& check, util::UnixNanos startTime, DeploymentReader read) {
   const std::string id = check.deploymentIdOrLabelValue;
   const std::string shownId = util::VisibleOneLine(id);
+  const std::string shownStatusValue = util::VisibleOneLine(check.statusValue);
   const std::string statusValue = check.statusValue;
   const bool quiet = check.quietValue;
   PollSteps steps;
@@ -36,14 +37,14 @@ PollSteps pollUntilStatus(MultiCmd& c, const StatusCheck& check, util::UnixNanos
     endAfterFailedReRead(
         c, T("Error checking status for deployment ({{.Id}}): {{.Err}}\n", {{"Id", shownId}, {"Err", err}}));
   };
-  steps.refreshed = [&c, shownId, statusValue, quiet, startTime](const model::Deployment& fresh) {
+  steps.refreshed = [&c, shownId, statusValue, shownStatusValue, quiet, startTime](const model::Deployment& fresh) {
     const std::string coloredStatus = util::ColoredDeploymentStatus(fresh);
     if (!quiet) {
       c.ui->Say(
           T("Refreshed deployment after {{.Time}}: current status = {{.Status}}, status to wait for = {{.Value}}\n",
             {{"Time", util::FormatTimeRemaining(util::Now() - startTime)},
              {"Status", coloredStatus},
-             {"Value", statusValue}}));
+             {"Value", shownStatusValue}}));
     }
     if (!hasStatus(fresh, statusValue)) return false;
     if (!quiet) {
@@ -96,7 +97,7 @@ util::Error checkStatus(MultiCmd& c, const StatusCheck& check, DeploymentReader 
       "{{.Time}} reached\n",
       {{"Id", c.EntityNameColor(util::VisibleOneLine(id))},
        {"Status", firstColoredStatus},
-       {"Reach", check.statusValue},
+       {"Reach", util::VisibleOneLine(check.statusValue)},
        {"Time", util::FormatDuration(durationToWait)}});
 }
 

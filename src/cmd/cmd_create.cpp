@@ -112,8 +112,8 @@ util::Error MultiCmd::begin() {
               "'{{.Algorithm}}'...",
               {{"GroupA", EntityNameColor(util::VisibleOneLine(groupA))},
                {"GroupB", EntityNameColor(util::VisibleOneLine(groupB))},
-               {"SpaceName", EntityNameColor(targetedSpaceGuid(*this))},
-               {"Algorithm", EntityNameColor(f.algorithm)}}));
+               {"SpaceName", EntityNameColor(util::VisibleOneLine(targetedSpaceGuid(*this)))},
+               {"Algorithm", EntityNameColor(util::VisibleOneLine(f.algorithm))}}));
   }
 
   model::Deployment deployment;

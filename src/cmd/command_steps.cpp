@@ -32,9 +32,10 @@ const std::string& targetedSpaceGuid(const MultiCmd& c) {
 }
 
 std::string deploymentOpeningLine(const MultiCmd& c, std::string_view messageId, const std::string& depIdOrLabel) {
-  // The label or id is the user's text, shown so that it cannot drive the terminal.
+  // The label or id is the user's text and the GUID the host configuration's: shown so
+  // that neither can drive the terminal.
   return T(messageId, {{"DepIdOrLabel", c.EntityNameColor(util::VisibleOneLine(depIdOrLabel))},
-                       {"SpaceName", c.EntityNameColor(targetedSpaceGuid(c))}});
+                       {"SpaceName", c.EntityNameColor(util::VisibleOneLine(targetedSpaceGuid(c)))}});
 }
 
 }  // namespace quillmar

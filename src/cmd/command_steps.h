@@ -28,13 +28,11 @@ util::Error flagHandlingError(const util::Error& err, bool addNewline);
 // A decoder that fills `record` (which must outlive the service call) from an answer body.
 template <typename Record>
 ResponseDecoder decodeInto(Record& record) {
-  return [&record](std::string_view body, const json::TextFilter* shownTexts) {
-    return model::DecodeJson(body, record, shownTexts);
-  };
+  return [&record](std::string_view body) { return model::DecodeJson(body, record); };
 }
 
-// `messageId` through T with DepIdOrLabel (as typed, in its visible form) and SpaceName
-// (the space GUID), both in the entity-name colour.
+// `messageId` through T with DepIdOrLabel (as typed) and SpaceName (the space GUID),
+// both in their visible forms and the entity-name colour.
 std::string deploymentOpeningLine(const MultiCmd& c, std::string_view messageId, const std::string& depIdOrLabel);
 
 // "/update/", the label or id as one percent-encoded path segment, then `tail`.

@@ -10,6 +10,7 @@
 #include "util/output.h"
 #include "util/process.h"
 #include "util/system_error.h"
+#include "util/token_hiding.h"
 #include "util/visible_text.h"
 
 namespace quillmar {
@@ -71,6 +72,8 @@ void MultiCmd::Run(plugin::CliConnection& cliConnection, const std::vector<std::
   }
   util::Result<std::string> token = cliConnection.AccessToken();
   accessToken = token.value;
+  // Known to every printed text from here on; no thread that prints has started yet.
+  util::SetAccessTokenToHide(accessToken);
   if (token.err && !uninstalling) {
     // The host's text may quote what others wrote, such as a login server's answer.
     ui->Say(FailureColor(myT("{{.Err}}\n", {{"Err", util::VisibleFreeText(*token.err)}})));

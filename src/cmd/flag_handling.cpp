@@ -58,7 +58,7 @@ Positional parseFlagsetSteps(MultiCmd& c, FlagSetDescriptor& descriptor, bool to
   util::Result<std::string> calculatedEndpoint =
       c.getCalculatedServiceEndpoint(MultiCmd::ServiceEndpointEnvVarName(), c.apiEndpoint);
   if (calculatedEndpoint.err) {
-    util::WriteStdout("Error getting service endpoint: " + *calculatedEndpoint.err + "\n");
+    util::WriteStdout("Error getting service endpoint: " + util::VisibleOneLine(*calculatedEndpoint.err) + "\n");
     util::ExitProcess(1);
   }
 
@@ -88,7 +88,8 @@ Positional parseFlagsetSteps(MultiCmd& c, FlagSetDescriptor& descriptor, bool to
   const std::vector<std::string> flagWords(c.args.begin() + static_cast<std::ptrdiff_t>(expected + 1), c.args.end());
   if (util::Error parseError = flagSet.Parse(flagWords)) {
     return Positional::failure(
-        T("Error parsing command line: {{.Err}}\n\nUsage:\n{{.Usage}}\n", {{"Err", *parseError}, {"Usage", usage.value}}));
+        T("Error parsing command line: {{.Err}}\n\nUsage:\n{{.Usage}}\n",
+          {{"Err", util::VisibleOneLine(*parseError)}, {"Usage", usage.value}}));
   }
 
   c.handleDebugTrace(storage.verbose);

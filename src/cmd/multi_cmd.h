@@ -18,10 +18,6 @@
 #include "util/duration.h"
 #include "util/result.h"
 
-namespace json {
-class TextFilter;
-}  // namespace json
-
 namespace model {
 struct Deployment;
 struct DeploySummary;
@@ -46,9 +42,8 @@ inline const Action kPOST{"POST"};
 inline const Action kPUT{"PUT"};
 inline const Action kDELETE{"DELETE"};
 
-// An answer of the service: status, reason phrase and headers as delivered (canonical
-// names) but with the access token hidden, as they are shown; the whole body as
-// received, which only the caller's decoder reads.
+// An answer of the service: status, reason phrase, headers (canonical names) and the
+// whole body, as delivered.
 struct ServiceAnswer {
   int statusCode = 0;
   std::string reasonPhrase;
@@ -62,10 +57,8 @@ struct RequestOutcome {
   util::Error err;
 };
 
-// Decodes an answer body, as received, into the caller's record, passing every text the
-// record receives through `shownTexts` when there is one (the access token is hidden
-// there); returns the decoder's error.
-using ResponseDecoder = std::function<util::Error(std::string_view body, const json::TextFilter* shownTexts)>;
+// Decodes an answer body, as received, into the caller's record; returns the decoder's error.
+using ResponseDecoder = std::function<util::Error(std::string_view body)>;
 
 // Start-up values, computed once after T holds the English translate function.
 struct StartupValues {

@@ -7,7 +7,6 @@
 #include "cmd/multi_cmd.h"
 #include "cmd/render.h"
 #include "cmd/service_trace.h"
-#include "cmd/token_hiding.h"
 #include "host/trace.h"
 #include "http/dump.h"
 #include "http/service_transport.h"
@@ -37,15 +36,11 @@ bool unreservedByte(unsigned char c) {
          c == '_' || c == '~';
 }
 
+// The message quotes what others wrote (the address, a value of the answer): shown in
+// its visible form.
 [[noreturn]] void exitWith(const std::string& prefix, const std::string& message) {
-  util::WriteStdout(prefix + " " + message + "\n");
+  util::WriteStdout(prefix + " " + util::VisibleFreeText(message) + "\n");
   util::ExitProcess(1);
-}
-
-// The texts of an answer's head that are shown (the headers in an error text) or kept.
-void hideAccessTokenInHead(http::Response& response, const TokenHiding& hiding) {
-  hiding.hideIn(response.reasonPhrase);
-  for (auto& header : response.headers) hiding.hideIn(header.second);
 }
 
 ServiceAnswer toServiceAnswer(http::Response response) {
@@ -128,43 +123,31 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
   debugBytes(requestDump.value, requestDump.err);
 
   auto sent = http::Do(*transport, request);
-  // Made once for the call: the searcher serves every text taken from the answer.
-  const TokenHiding hiding(accessToken);
-  // The client's error may quote what the service sent, such as a Location header.
-  if (sent.err) {
-    hiding.hideIn(*sent.err);
-    return {std::nullopt, util::VisibleFreeText(*sent.err)};
-  }
+  // The answer is kept as received; what is shown of it passes the visible forms, which
+  // hide the access token. The client's error may quote what the service sent, such as
+  // a Location header.
+  if (sent.err) return {std::nullopt, util::VisibleFreeText(*sent.err)};
   http::Response& answer = sent.value;
 
   RenderMessageWithTime(*this, "RESPONSE");
   if (answer.bodyError) {
-    hiding.hideIn(*answer.bodyError);
     debugBytes("", answer.bodyError);
     return {std::nullopt,
             T("Error reading response body: {{.Err}}", {{"Err", util::VisibleFreeText(*answer.bodyError)}})};
   }
-  // The dump copies the whole body: only made when the trace keeps it. It shows the
-  // raw bytes, so the token is hidden in them as they stand.
-  if (!trace::Discarding()) {
-    std::string dump = http::DumpResponse(answer);
-    hiding.hideIn(dump);
-    debugBytes(dump);
-  }
-  hideAccessTokenInHead(answer, hiding);
+  // The dump copies the whole body: only made when the trace keeps it.
+  if (!trace::Discarding()) debugBytes(http::DumpResponse(answer));
 
   if (answer.statusCode >= 400) {
     model::UpdateServerError record;
-    if (model::DecodeJson(answer.body, record, hiding.decoderFilter())) {
+    if (model::DecodeJson(answer.body, record)) {
       // Not the service's error record: its body is the message, shown as it came.
-      std::string shownBody = answer.body;
-      hiding.hideIn(shownBody);
       std::string text = T(
           "Unexpected response using service endpoint ({{.EndPoint}}), error code = {{.StatusCode}}, message = "
           "{{.Body}} (headers = {{.Headers}})",
           {{"EndPoint", util::VisibleOneLine(util::RedactedUrl(endpoint))},
            {"StatusCode", std::to_string(answer.statusCode)},
-           {"Body", util::VisibleFreeText(shownBody)},
+           {"Body", util::VisibleFreeText(answer.body)},
            {"Headers", util::VisibleOneLine(renderMeaningfulHeaders(answer.headers))}});
       return {toServiceAnswer(std::move(answer)), std::move(text)};
     }
@@ -178,19 +161,16 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
   }
 
   if (response != nullptr) {
-    if (auto err = (*response)(answer.body, hiding.decoderFilter())) {
-      // A type error quotes the value at fault.
-      hiding.hideIn(*err);
-      exitWith("Error umarshalling response body:", *err);
-    }
+    // A type error quotes the value at fault.
+    if (auto err = (*response)(answer.body)) exitWith("Error umarshalling response body:", *err);
   }
   return {toServiceAnswer(std::move(answer)), std::nullopt};
 }
 
 util::Result<std::vector<model::DeploySummary>> MultiCmd::getDeploySummaries() {
   std::vector<model::DeploySummary> summaries;
-  const ResponseDecoder decoder = [&summaries](std::string_view body, const json::TextFilter* shownTexts) {
-    return model::DecodeSummaryList(body, summaries, shownTexts);
+  const ResponseDecoder decoder = [&summaries](std::string_view body) {
+    return model::DecodeSummaryList(body, summaries);
   };
   auto outcome = doRequest(kGET, "/update/", &decoder, nullptr);
   if (outcome.err) return util::Result<std::vector<model::DeploySummary>>::failure(*outcome.err);

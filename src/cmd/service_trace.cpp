@@ -1,7 +1,7 @@
 #include "cmd/service_trace.h"
 
-#include "cmd/token_hiding.h"
 #include "util/redacted_url.h"
+#include "util/token_hiding.h"
 
 namespace quillmar {
 
@@ -13,7 +13,7 @@ http::Request sanitize(const http::Request& req) {
     if (http::CanonicalHeaderKey(name) != "Authorization") {
       copy.headers.emplace_back(name, value);
     } else if (!hidden) {
-      copy.headers.emplace_back(name, kPrivateDataPlaceholder);
+      copy.headers.emplace_back(name, util::kPrivateDataPlaceholder);
       hidden = true;
     }
   }

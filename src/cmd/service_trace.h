@@ -8,7 +8,7 @@
 namespace quillmar {
 
 // A copy for the trace alone: same method and URL, no body, the same headers except
-// Authorization, whose one value is kPrivateDataPlaceholder (cmd/token_hiding.h),
+// Authorization, whose one value is util::kPrivateDataPlaceholder (util/token_hiding.h),
 // whatever the token. Without Authorization, unchanged.
 http::Request sanitize(const http::Request& req);
 

@@ -12,6 +12,7 @@
 #include "i18n/translate.h"
 #include "util/output.h"
 #include "util/system_error.h"
+#include "util/token_hiding.h"
 #include "util/visible_text.h"
 
 namespace trace {
@@ -82,6 +83,8 @@ void Printf(std::string_view entry, Origin origin) {
       util::WriteStdout(origin == Origin::Outside ? util::VisibleFreeText(text) : text);
       return;
     case Destination::File:
+      // Every byte as it came, but the access token, however the entry spells it.
+      if (origin == Origin::Outside) util::HideAccessToken(text);
       // A trace that cannot be written is not the command's failure: the run goes on.
       util::WriteFully(gFileDescriptor, text);
       return;

@@ -14,9 +14,10 @@ void NewLogger(const std::string& value);
 // hold what others wrote, such as a service's answer.
 enum class Origin { Plugin, Outside };
 
-// Writes the entry as one piece, adding "\n" when it is not empty and lacks one. On
-// standard output an entry from outside shows its control characters as visible
-// escapes (its line ends kept); a file gets every entry byte for byte.
+// Writes the entry as one piece, adding "\n" when it is not empty and lacks one. An
+// entry from outside is shown with the access token hidden (util/token_hiding), also
+// where JSON escapes spell it; on standard output it also shows its control characters
+// as visible escapes (its line ends kept), while a file gets every other byte as it is.
 void Printf(std::string_view entry, Origin origin = Origin::Plugin);
 
 // Whether entries are dropped (no destination installed): writers may then skip

@@ -128,8 +128,7 @@ bool parseInt32(std::string_view text, std::int32_t& value) {
 
 class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
  public:
-  Handler(Slot root, std::string_view body, const ViewStream& stream, const TextFilter* filter)
-      : root_(root), body_(body), stream_(stream), filter_(filter) {}
+  Handler(Slot root, std::string_view body, const ViewStream& stream) : root_(root), body_(body), stream_(stream) {}
 
   bool depthExceeded() const { return depthExceeded_; }
   util::Error takeError() { return stopError_ ? std::move(stopError_) : std::move(firstError_); }
@@ -181,7 +180,6 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
       } else {
         target = SanitizeUtf8(text);
       }
-      if (filter_ != nullptr) filter_->apply(target);
     } else if (slot.kind != SlotKind::Skip) {
       typeError("string", slot);
     }
@@ -347,7 +345,6 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
   Slot root_;
   std::string_view body_;
   const ViewStream& stream_;
-  const TextFilter* filter_;
   std::vector<Frame> frames_;
   std::size_t skipDepth_ = 0;
   std::size_t depth_ = 0;
@@ -359,10 +356,10 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
   std::size_t memberCount_ = 0;
 };
 
-DecodeOutcome decode(std::string_view body, Slot root, const TextFilter* filter) {
+DecodeOutcome decode(std::string_view body, Slot root) {
   const ReaderInput input(body);
   ViewStream stream(input.text());
-  Handler handler(root, body, stream, filter);
+  Handler handler(root, body, stream);
   rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, StackAllocator> reader;
   constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
@@ -382,14 +379,14 @@ DecodeOutcome decode(std::string_view body, Slot root, const TextFilter* filter)
 
 }  // namespace
 
-DecodeOutcome DecodeInto(std::string_view body, const RecordTable& table, void* record, const TextFilter* filter) {
-  return decode(body, Slot{SlotKind::Record, record, &table, nullptr, nullptr, {}}, filter);
+DecodeOutcome DecodeInto(std::string_view body, const RecordTable& table, void* record) {
+  return decode(body, Slot{SlotKind::Record, record, &table, nullptr, nullptr, {}});
 }
 
 DecodeOutcome DecodeRecordMapInto(std::string_view body, const RecordTable& table, const ListOps& list,
-                                  void* records, const TextFilter* filter) {
+                                  void* records) {
   list.clear(records);
-  return decode(body, Slot{SlotKind::RecordMap, records, &table, &list, nullptr, {}}, filter);
+  return decode(body, Slot{SlotKind::RecordMap, records, &table, &list, nullptr, {}});
 }
 
 }  // namespace json

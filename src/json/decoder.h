@@ -18,17 +18,6 @@
 
 namespace json {
 
-// Sees every text the decoder stores, a field or a list entry, right after it is
-// stored, and may change it: what a caller must never keep of an answer is taken out
-// as the texts are made, without a second pass over the records.
-class TextFilter {
- public:
-  virtual void apply(std::string& text) const = 0;
-
- protected:
-  ~TextFilter() = default;
-};
-
 // How one decoding went: the first error (the stopping one, if any) and whether the
 // body was well-formed JSON (if not, nothing may be kept).
 struct DecodeOutcome {
@@ -36,32 +25,29 @@ struct DecodeOutcome {
   bool wellFormed = false;
 };
 
-// Decodes `body` into the record at `record`, whose type `table` describes; every text
-// stored passes through `filter` when there is one.
-DecodeOutcome DecodeInto(std::string_view body, const RecordTable& table, void* record,
-                         const TextFilter* filter = nullptr);
+// Decodes `body` into the record at `record`, whose type `table` describes.
+DecodeOutcome DecodeInto(std::string_view body, const RecordTable& table, void* record);
 // Decodes a JSON object whose member values are records of `table`'s type into the
 // vector at `list` (cleared first), one record per distinct member name; a repeated
 // name replaces the earlier value. Errors inside a member are ignored: the record
 // keeps what decoded, and a member that is not an object gives an empty record.
 // null gives no records; any other non-object is an error.
 DecodeOutcome DecodeRecordMapInto(std::string_view body, const RecordTable& table, const ListOps& list,
-                                  void* records, const TextFilter* filter = nullptr);
+                                  void* records);
 
 // Typed forms: `record` changes only when the body is well-formed.
 template <typename R>
-util::Error Decode(std::string_view body, const RecordTable& table, R& record, const TextFilter* filter = nullptr) {
+util::Error Decode(std::string_view body, const RecordTable& table, R& record) {
   R scratch = record;
-  DecodeOutcome outcome = DecodeInto(body, table, &scratch, filter);
+  DecodeOutcome outcome = DecodeInto(body, table, &scratch);
   if (outcome.wellFormed) record = std::move(scratch);
   return outcome.error;
 }
 
 template <typename R>
-util::Error DecodeRecordMap(std::string_view body, const RecordTable& table, std::vector<R>& records,
-                            const TextFilter* filter = nullptr) {
+util::Error DecodeRecordMap(std::string_view body, const RecordTable& table, std::vector<R>& records) {
   std::vector<R> scratch;
-  DecodeOutcome outcome = DecodeRecordMapInto(body, table, kListOps<R>, &scratch, filter);
+  DecodeOutcome outcome = DecodeRecordMapInto(body, table, kListOps<R>, &scratch);
   records = outcome.wellFormed ? std::move(scratch) : std::vector<R>{};
   return outcome.error;
 }

@@ -109,25 +109,22 @@ constexpr json::RecordTable kUpdateServerErrorTable =
 
 }  // namespace
 
-util::Error DecodeJson(std::string_view body, Deployment& record, const json::TextFilter* shownTexts) {
-  return json::Decode(body, kDeploymentTable, record, shownTexts);
+util::Error DecodeJson(std::string_view body, Deployment& record) { return json::Decode(body, kDeploymentTable, record); }
+
+util::Error DecodeJson(std::string_view body, DeploySummary& record) {
+  return json::Decode(body, kDeploySummaryTable, record);
 }
 
-util::Error DecodeJson(std::string_view body, DeploySummary& record, const json::TextFilter* shownTexts) {
-  return json::Decode(body, kDeploySummaryTable, record, shownTexts);
+util::Error DecodeJson(std::string_view body, UpdateServerInfo& record) {
+  return json::Decode(body, kUpdateServerInfoTable, record);
 }
 
-util::Error DecodeJson(std::string_view body, UpdateServerInfo& record, const json::TextFilter* shownTexts) {
-  return json::Decode(body, kUpdateServerInfoTable, record, shownTexts);
+util::Error DecodeJson(std::string_view body, UpdateServerError& record) {
+  return json::Decode(body, kUpdateServerErrorTable, record);
 }
 
-util::Error DecodeJson(std::string_view body, UpdateServerError& record, const json::TextFilter* shownTexts) {
-  return json::Decode(body, kUpdateServerErrorTable, record, shownTexts);
-}
-
-util::Error DecodeSummaryList(std::string_view body, std::vector<DeploySummary>& summaries,
-                              const json::TextFilter* shownTexts) {
-  return json::DecodeRecordMap(body, kDeploySummaryTable, summaries, shownTexts);
+util::Error DecodeSummaryList(std::string_view body, std::vector<DeploySummary>& summaries) {
+  return json::DecodeRecordMap(body, kDeploySummaryTable, summaries);
 }
 
 }  // namespace model

@@ -1,6 +1,7 @@
 #include "util/visible_text.h"
 
 #include "util/char_escape.h"
+#include "util/token_hiding.h"
 
 namespace util {
 namespace {
@@ -50,8 +51,16 @@ std::string visible(std::string_view text, LineBreaks lineBreaks) {
 
 }  // namespace
 
-std::string VisibleOneLine(std::string_view text) { return visible(text, LineBreaks::Escaped); }
+std::string VisibleOneLine(std::string_view text) {
+  std::string shown = visible(text, LineBreaks::Escaped);
+  HideAccessToken(shown);
+  return shown;
+}
 
-std::string VisibleFreeText(std::string_view text) { return visible(text, LineBreaks::Kept); }
+std::string VisibleFreeText(std::string_view text) {
+  std::string shown = visible(text, LineBreaks::Kept);
+  HideAccessToken(shown);
+  return shown;
+}
 
 }  // namespace util

@@ -1,5 +1,6 @@
 #pragma once
-// Text that others wrote (a service's records and messages), made safe to print: the
+// Text that others wrote (a service's records and messages, the platform's names, the
+// user's own words), made safe to print: the
 // characters a terminal would act on instead of showing are written as visible
 // escapes, in the forms of the flag listing's quoting (\x1b, \a, \u009b, \u202e), so
 // that a label can neither move the cursor, retitle the window, write the clipboard
@@ -7,7 +8,11 @@
 // controls U+0080..U+009F, the bidirectional embeddings, overrides and isolates
 // U+202A..U+202E and U+2066..U+2069, and every byte that is not UTF-8 (\xNN: a stray
 // 0x9b is a CSI to some terminals). Everything else, the backslash included, is left
-// as it is; a text with nothing to escape comes back unchanged.
+// as it is; a text with nothing to escape (and no token to hide) comes back unchanged.
+//
+// These are the last step before an outside text is printed (colours may still go
+// around it): in the form they give, the process's access token is hidden
+// (util/token_hiding), so the token is looked for in the text exactly as it is shown.
 #include <string>
 #include <string_view>
 

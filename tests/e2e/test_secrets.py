@@ -154,42 +154,129 @@ class PasswordInTheEndpointTest(fx.BothTransportsTestCase):
                 self.assertNowhere(PASSWORD, run)
 
 
+def json_spelled(text, how):
+    """`text` as the content of a JSON string: "as written", "escaped" (every character
+    as \\uXXXX) or "first escaped" (only the first, in upper-case hex digits)."""
+    if how == "escaped":
+        return "".join("\\u%04x" % ord(c) for c in text)
+    if how == "first escaped":
+        return "\\u%04X" % ord(text[0]) + text[1:]
+    return text
+
+
+SPELLINGS = ("as written", "escaped", "first escaped")
+
+
 class EchoedTokenTest(fx.BothTransportsTestCase):
-    """The host hands the plug-in TOKEN; services answer with it in their texts."""
+    """The host hands the plug-in a token (TOKEN unless a test says otherwise); services
+    answer with it in their texts, as written or spelled with JSON escapes."""
 
-    def run_show(self, svc, env=None, **kwargs):
+    def run_show(self, svc, env=None, token=TOKEN, **kwargs):
         return harness.run_plugin(["quillmar-show", "x", "-service-endpoint", svc.url], env=env,
-                                  host={"token": TOKEN}, **kwargs)
+                                  host={"token": token}, **kwargs)
 
-    def assertHiddenEverywhere(self, svc, env, rules, expected, traced):
-        """Under the forced `rules`, the error text (`expected`) and both traces (holding
-        `traced`) show the placeholder, and the token's credentials appear nowhere; the
-        request still carried the token."""
+    def assertHiddenEverywhere(self, svc, env, rules, expected, traced, token=TOKEN, unseen=(CREDENTIALS,),
+                               status=1):
+        """Under the forced `rules`, a show ends with `status`, its output holds
+        `expected` and both traces hold `traced` (where the placeholder stands), and none
+        of the `unseen` texts (the secret, the spellings of the echo) appears anywhere;
+        the request still carried the token."""
         for destination in ("stdout", "file"):
-            with self.subTest(url=svc.url, trace=destination):
+            with self.subTest(url=svc.url, trace=destination, token=token, expected=expected):
                 svc.clear_log()
+                svc.clear_forced()
                 for rule in rules:
                     svc.force(**rule)
                 if destination == "stdout":
-                    run, trace = self.run_show(svc, dict(env, CF_TRACE="true")), ""
+                    run, trace = self.run_show(svc, dict(env, CF_TRACE="true"), token=token), ""
                     traces = run.stdout
                 else:
-                    run, trace = run_traced_to_file(self.run_show, svc, env=env)
+                    run, trace = run_traced_to_file(self.run_show, svc, env=env, token=token)
                     traces = trace
-                self.assertEqual(1, run.status, run.stdout)
-                self.assertIn("FAILED\n" + expected, run.stdout)
+                self.assertEqual(status, run.status, run.stdout)
+                self.assertIn(expected, run.stdout)
                 for text in traced:
                     self.assertIn(text, traces)
-                self.assertNowhere(CREDENTIALS, run, trace)
-                self.assertEqual(TOKEN, service.header(svc.requests()[0], "Authorization"))
+                for text in unseen:
+                    self.assertNowhere(text, run, trace)
+                self.assertEqual(token, service.header(svc.requests()[0], "Authorization"))
 
     def test_a_401_message_that_echoes_the_token(self):
-        message = "token %s is not valid; expected something other than %s" % (TOKEN, CREDENTIALS)
         shown = "token %s is not valid; expected something other than %s" % (HIDDEN, HIDDEN)
-        rules = [dict(method="GET", status=401, json={"message": message})]
-        for svc, env in self.services():
-            self.assertHiddenEverywhere(svc, env, rules, shown + "\nMay need to perform 'cf login'\n",
-                                        ['"message": "%s"' % shown])
+        for how in SPELLINGS:
+            echoed = (json_spelled(TOKEN, how), json_spelled(CREDENTIALS, how))
+            body = '{"message": "token %s is not valid; expected something other than %s"}' % echoed
+            rules = [dict(method="GET", status=401, body=body)]
+            for svc, env in self.services():
+                self.assertHiddenEverywhere(svc, env, rules, "FAILED\n" + shown + "\nMay need to perform 'cf login'\n",
+                                            ['{"message": "%s"}\n\n' % shown], unseen=(CREDENTIALS,) + echoed)
+
+    def test_an_error_body_that_is_not_the_record_is_quoted_with_an_escaped_echo_hidden(self):
+        # Base64 credentials hold "/", which a JSON writer may send as "\/".
+        slashed = "c2VjcmV0/cGF5bG9hZA=="
+        rows = [("bearer " + slashed, slashed.replace("/", "\\/"))]
+        rows += [(TOKEN, json_spelled(TOKEN, how)) for how in ("escaped", "first escaped")]
+        rows += [(TOKEN, json_spelled(CREDENTIALS, how)) for how in ("escaped", "first escaped")]
+        for token, echoed in rows:
+            body = '{"message":401,"detail":"token %s"}' % echoed
+            shown = '{"message":401,"detail":"token %s"}' % HIDDEN
+            rules = [dict(method="GET", status=401, body=body)]
+            secret = token[len("bearer "):]
+            for svc, env in self.services():
+                self.assertHiddenEverywhere(
+                    svc, env, rules, "FAILED\nUnexpected response using service endpoint (%s), error code = 401, "
+                                     "message = %s (headers = " % (svc.url, shown),
+                    ["\r\n\r\n%s\n\n" % shown], token=token, unseen=(secret, echoed))
+
+    def test_the_trace_hides_an_escaped_echo_in_a_record_it_dumps(self):
+        for how in ("escaped", "first escaped"):
+            record = fx.finished_record()
+            record["description"] = "issued for @TOKEN@"
+            record["status_messages"] = ["@CREDENTIALS@"]
+            echoed = (json_spelled(TOKEN, how), json_spelled(CREDENTIALS, how))
+            body = fx.compact(record).replace("@TOKEN@", echoed[0]).replace("@CREDENTIALS@", echoed[1])
+            dumped = fx.compact(record).replace("@TOKEN@", HIDDEN).replace("@CREDENTIALS@", HIDDEN)
+            rules = [dict(method="GET", body=body)]
+            for svc, env in self.services():
+                self.assertHiddenEverywhere(svc, env, rules, "\ndescription: issued for %s\n" % HIDDEN,
+                                            ["\r\n\r\n%s\n\n" % dumped], unseen=(CREDENTIALS,) + echoed, status=0)
+
+    def test_a_header_named_after_the_token_is_hidden(self):
+        # (transports, the host's token, the header's name, the name shown)
+        rows = [
+            # Its canonical form is the same text.
+            ((self.plain, self.secure), "bearer 8f3a9c2d1e0b4a7f", "X-8f3a9c2d1e0b4a7f", "X-" + HIDDEN),
+            # libcurl passes on a name that is no HTTP token as it came.
+            ((self.secure,), TOKEN, TOKEN, HIDDEN),
+        ]
+        for transports, token, name, shown in rows:
+            rules = [dict(method="GET", status=500, body="<p>down</p>", headers=[[name, "1"]])]
+            for svc, env in self.services():
+                if svc not in transports:
+                    continue
+                self.assertHiddenEverywhere(
+                    svc, env, rules, "FAILED\nUnexpected response using service endpoint (%s), error code = 500, "
+                                     "message = <p>down</p> (headers = Server: FakeDeploymentService/1.0; %s: 1; "
+                                     % (svc.url, shown), ["\r\n%s: 1\r\n" % shown], token=token,
+                    unseen=(token[len("bearer "):],))
+
+    def test_an_echo_of_a_token_with_blanks_around_it_is_hidden(self):
+        # A server strips the blanks before it reads the credentials: it echoes them bare.
+        secret = "SECRET-tok-8f3a9c"
+        record = fx.finished_record()
+        record["description"] = "issued for " + secret
+        cases = [
+            ([dict(method="GET", json=record)], "\ndescription: issued for %s\n" % HIDDEN,
+             '"description": "issued for %s"' % HIDDEN, 0),
+            ([dict(method="GET", status=401, json={"message": "token %s refused" % secret})],
+             "FAILED\ntoken %s refused\nMay need to perform 'cf login'\n" % HIDDEN,
+             '{"message": "token %s refused"}' % HIDDEN, 1),
+        ]
+        for token in ("bearer %s " % secret, "bearer\t" + secret):
+            for rules, expected, traced, status in cases:
+                for svc, env in self.services():
+                    self.assertHiddenEverywhere(svc, env, rules, expected, [traced], token=token, unseen=(secret,),
+                                                status=status)
 
     def test_a_www_authenticate_header_and_a_body_that_hold_the_token(self):
         challenge = 'Bearer realm="svc", error="invalid_token", token="%s"' % CREDENTIALS
@@ -221,10 +308,82 @@ class EchoedTokenTest(fx.BothTransportsTestCase):
                 self.assertNowhere(CREDENTIALS, run)
 
 
+class TokenInChangedTextsTest(fx.BothTransportsTestCase):
+    """The plug-in lower-cases the service's status and back-end type before it shows
+    them: the token is looked for in the text as shown, so a word that only spells it
+    once lower-cased is hidden too."""
+
+    SECRET = "8f3a9c2d1e0b4a7f-abcdef"
+    WORD = SECRET.upper()
+
+    def test_a_status_and_a_back_end_type_that_spell_the_token_once_lower_cased(self):
+        dep_id = "5e1f000000000000000000cc"
+        record = fx.finished_record(dep_id)
+        record["status"] = self.WORD
+        record["backends"]["type"] = self.WORD
+        # (command line, the answers, the lines shown, the exit status)
+        rows = [
+            (["quillmar-show", "x"], [dict(method="GET", json=record)],
+             ["start group: blue %s (0)" % HIDDEN, "status: " + HIDDEN], 0),
+            (["quillmar-list"], [dict(method="GET", json={dep_id: record})],
+             ["web   %s   %s   blue %s (0)   green %s (2)   complete   a.example.test,b.example.test"
+              % (dep_id, HIDDEN, HIDDEN, HIDDEN)], 0),
+            (["quillmar-check-status", "x"], [dict(method="GET", json=record)], [HIDDEN], 0),
+            (["quillmar-check-status", "x", "-s", "completed"], [dict(method="GET", json=record)],
+             [HIDDEN, "FAILED: " + HIDDEN], 1),
+        ]
+        for args, rules, lines, status in rows:
+            for svc, env in self.services():
+                with self.subTest(url=svc.url, args=args):
+                    svc.clear_forced()
+                    for rule in rules:
+                        svc.force(**rule)
+                    run = harness.run_plugin(args + ["-service-endpoint", svc.url], env=env,
+                                             host={"token": "bearer " + self.SECRET})
+                    self.assertEqual(status, run.status, run.stdout)
+                    # Table cells as one run of three blanks between them.
+                    shown = [re.sub(" {3,}", "   ", line.rstrip()) for line in run.stdout.split("\n")]
+                    for line in lines:
+                        self.assertIn(line, shown)
+                    self.assertNowhere(self.SECRET, run)
+
+
+class RecordIdsAsReceivedTest(fx.BothTransportsTestCase):
+    """A record is kept as the service sent it: an id that holds the token goes back to
+    the service in a later request's path as it came, while every line shows it hidden."""
+
+    def test_a_later_request_addresses_the_id_as_received(self):
+        # (command, the calls the service receives after the lookup by label, "%s" the id)
+        rows = [
+            ("quillmar-advance", [("PUT", "/update/%s/action/step/")]),
+            ("quillmar-rollback", [("PUT", "/update/%s/action/abort/"), ("GET", "/update/%s/")]),
+        ]
+        for command, calls in rows:
+            for svc, env in self.services():
+                for destination in ("stdout", "file"):
+                    with self.subTest(url=svc.url, command=command, trace=destination):
+                        label = "ids-%s-%s-%s" % (command, "https" if svc is self.secure else "http", destination)
+                        dep_id = "dep-%s-%s" % (CREDENTIALS, label)
+                        svc.seed(_id=dep_id, label=label, autotransition=False, current_phase=2, status="IN_PROGRESS")
+                        svc.clear_log()
+                        words = [command, label, "-service-endpoint", svc.url]
+                        if destination == "stdout":
+                            run = harness.run_plugin(words, env=dict(env, CF_TRACE="true"), host={"token": TOKEN})
+                            trace = ""
+                        else:
+                            run, trace = run_traced_to_file(harness.run_plugin, words, env=env,
+                                                            host={"token": TOKEN})
+                        self.assertEqual(0, run.status, run.stdout)
+                        expected = [("GET", "/v1/%s/update/%s/" % (SPACE, label))]
+                        expected += [(method, "/v1/" + SPACE + path % dep_id) for method, path in calls]
+                        self.assertEqual(expected, [(r["method"], r["raw_path"]) for r in svc.requests()])
+                        self.assertNowhere(CREDENTIALS, run, trace)
+
+
 class TokenInDecodedAnswersTest(fx.BothTransportsTestCase):
-    """The token is looked for in what an answer says once decoded, not in its bytes:
-    JSON escapes cannot spell it past the hiding, and a token too short to tell from
-    ordinary text is not looked for at all, so answers read as they were written."""
+    """The token is looked for in the records as they are shown, once decoded: JSON
+    escapes cannot spell it past the hiding; and a token too short to tell from ordinary
+    text is not looked for at all, so answers read as they were written."""
 
     # Base64 credentials hold "/", which a JSON writer may send as "\/".
     SLASHED = "c2VjcmV0/cGF5bG9hZA+/c2lnbmF0dXJl"

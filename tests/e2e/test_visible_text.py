@@ -209,5 +209,62 @@ class VisibleTextTest(fx.CommandTestCase):
                         self.assertIn(shown, text)
 
 
+class SpaceGuidTest(fx.CommandTestCase):
+    """The space GUID comes from the host client's configuration file, which others may
+    write: the opening line of a command that names it shows it in its visible form."""
+
+    # (command line, forced answer, the opening line in English, in French)
+    COMMANDS = [
+        (["quillmar-show", "x"], dict(method="GET", json=fx.finished_record()),
+         "Showing status for deployment x / space %s...", "Affichage du statut de déploiement x / espace %s..."),
+        (["quillmar-create", "blue", "green"], dict(method="POST", status=201, json=fx.finished_record()),
+         "Creating deployment from blue to green in space %s, algorithm is 'rb'...",
+         "Creating deployment from blue to green in space %s, algorithm is 'rb'..."),
+        (["quillmar-delete", "x"], dict(method="DELETE", status=204),
+         "Deleting deployment x / space %s...", "Suppression du déploiement x / espace %s..."),
+        (["quillmar-pause", "x"], dict(method="PUT", status=200),
+         "Pausing deployment x / space %s...", "Mise en pause du déploiement x / espace %s..."),
+        (["quillmar-resume", "x"], dict(method="PUT", status=200),
+         "Resuming deployment x / space %s...", "Reprise du déploiement x / espace %s..."),
+    ]
+    LANGUAGES = [("English", {}), ("French", {"LANG": "fr_FR.UTF-8"})]
+
+    def run_in_space(self, guid, args, language_env):
+        config = {"SpaceFields": {"Guid": guid, "Name": "dev"}}
+        return self.run_plugin(*args, env=language_env, config=config)
+
+    def assertOpening(self, run, shown_guid, english, french, language):
+        template = english if language == "English" else french
+        self.assertEqual(template % shown_guid, run.stdout.split("\n")[1], run.stdout)
+        self.assertEqual([], raw_controls(run.stdout), run.stdout)
+        self.assertEqual([], raw_controls(run.stderr), run.stderr)
+
+    def test_a_guid_that_holds_controls_is_shown_as_escapes(self):
+        guid = ESC + "]0;PWN" + BEL + ESC + "[31mRED" + RLO + "EVIL"
+        shown = r"\x1b]0;PWN\a\x1b[31mRED\u202eEVIL"
+        for args, _, english, french in self.COMMANDS:
+            for language, env in self.LANGUAGES:
+                with self.subTest(command=args[0], language=language):
+                    run = self.run_in_space(guid, args, env)
+                    # No address holds such a GUID: the request is refused before it is sent.
+                    self.assertEqual(1, run.status, run.stdout)
+                    self.assertIn("Error creating request: parse %s/v1/%s/" % (self.svc.url, shown), run.stdout)
+                    self.assertOpening(run, shown, english, french, language)
+        self.assertEqual([], self.service_requests())
+
+    def test_a_guid_with_an_override_alone_reaches_the_service_and_is_shown_as_an_escape(self):
+        guid = "space" + RLO + "1"
+        for args, answer, english, french in self.COMMANDS:
+            for language, env in self.LANGUAGES:
+                with self.subTest(command=args[0], language=language):
+                    self.svc.clear_log()
+                    self.svc.force(**answer)
+                    run = self.run_in_space(guid, args, env)
+                    self.assertEqual(0, run.status, run.stdout)
+                    self.assertOpening(run, r"space\u202e1", english, french, language)
+                    [request] = self.svc.requests()
+                    self.assertTrue(request["raw_path"].startswith("/v1/space%E2%80%AE1/update/"), request["raw_path"])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -325,45 +325,6 @@ TEST(JsonDecode, DecodesEscapesAndRepairsBadText) {
   });
 }
 
-// Marks every text it sees, and counts them.
-class MarkingFilter final : public TextFilter {
- public:
-  void apply(std::string& text) const override {
-    text = "<" + text + ">";
-    ++seen;
-  }
-  mutable int seen = 0;
-};
-
-TEST(JsonDecode, EveryStoredTextPassesThroughTheFilterOnce) {
-  const std::string body =
-      R"({"text":"t","number":7,"flag":true,"words":["a",""],"nested":{"name":"n","size":3},)"
-      R"("items":[{"name":"i\u0031"},{"name":"i\/2"}],"kind":"k","skipped":"s","text":"again","mass":5})";
-  MarkingFilter filter;
-  Outer got;
-  EXPECT_EQ(Decode(body, kOuterTable, got, &filter),
-            "json: cannot unmarshal number into field Outer.mass of type string");
-  Outer want;
-  // After the escapes are undone; a repeated member is filtered as it is stored again.
-  want.Text = "<again>";
-  want.Number = 7;
-  want.Flag = true;
-  want.Words = {"<a>", "<>"};
-  want.Nested = {"<n>", 3, false};
-  want.Items = {{"<i1>", 0, false}, {"<i/2>", 0, false}};
-  want.Kind = "<k>";
-  EXPECT_TRUE(got == want) << got.Text << " " << got.Nested.Name;
-  // Keys, skipped members and numbers are never stored as texts.
-  EXPECT_EQ(filter.seen, 8);
-
-  MarkingFilter listFilter;
-  std::vector<Inner> list;
-  ASSERT_FALSE(DecodeRecordMap(R"({"a":{"name":"x\u0041"},"b":{"name":"y","size":5,"on":true}})", kInnerTable, list,
-                               &listFilter));
-  EXPECT_EQ(list, (std::vector<Inner>{{"<xA>", 0, false}, {"<y>", 5, true}}));
-  EXPECT_EQ(listFilter.seen, 2);
-}
-
 TEST(JsonDecode, MalformedBodiesFillNothing) {
   Outer start;
   start.Text = "before";

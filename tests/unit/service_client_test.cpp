@@ -5,13 +5,13 @@
 #include "cmd/multi_cmd.h"
 #include "cmd/service_client.h"
 #include "cmd/service_trace.h"
-#include "cmd/token_hiding.h"
 #include "host/terminal.h"
 #include "host/trace.h"
 #include "model/records.h"
 #include "scripted_transport.h"
 #include "util/output.h"
 #include "util/process.h"
+#include "util/token_hiding.h"
 
 namespace quillmar {
 namespace {
@@ -128,9 +128,11 @@ class DoRequestTest : public ::testing::Test {
     cmd_.serviceEndpoint = &endpoint_;
     cmd_.spaceGuid = &space_;
     cmd_.accessToken = "bearer secret-token";
+    util::SetAccessTokenToHide(cmd_.accessToken);
     cmd_.locale = "fr";
   }
   void TearDown() override {
+    util::SetAccessTokenToHide("");
     SetTransportFactoryForTesting(nullptr);
     trace::ResetForTesting();
     util::SetExitHandlerForTesting(nullptr);
@@ -160,7 +162,7 @@ TEST_F(DoRequestTest, TracesTheCallWithTheTokenHidden) {
   script_.answer(201, {{"Content-Type", "application/json"}, {"X-Cf-Requestid", "r-1"}}, "{\"_id\":\"d-1\"}");
   const std::string body = "{\"label\":\"\\u003cnew\\u003e 100%\"}";
   std::string decoded;
-  const ResponseDecoder decoder = [&decoded](std::string_view b, const json::TextFilter*) -> util::Error {
+  const ResponseDecoder decoder = [&decoded](std::string_view b) -> util::Error {
     decoded = std::string(b);
     return std::nullopt;
   };
@@ -257,8 +259,9 @@ TEST_F(DoRequestTest, AnUnfollowedLocationShowsItsControlCharactersAsEscapes) {
                             "\"/x\\x1b]0;t\\a%zz\": parse /x\\x1b]0;t\\a%zz: invalid control character in URL");
 }
 
-// The fixture's token is "bearer secret-token".
-TEST_F(DoRequestTest, AnEchoedTokenIsHiddenInTheAnswerTheErrorAndTheTrace) {
+// The fixture's token is "bearer secret-token". The answer is kept as delivered; what is
+// shown of it (the error, the trace) hides the token.
+TEST_F(DoRequestTest, AnEchoedTokenIsHiddenInTheErrorAndTheTrace) {
   http::Response refused;
   refused.statusCode = 401;
   refused.reasonPhrase = "Bad token bearer secret-token";
@@ -268,12 +271,22 @@ TEST_F(DoRequestTest, AnEchoedTokenIsHiddenInTheAnswerTheErrorAndTheTrace) {
   RequestOutcome got = cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr);
   EXPECT_EQ(got.err, "token [PRIVATE DATA HIDDEN] is not valid\nMay need to perform 'cf login'");
   ASSERT_TRUE(got.answer);
-  EXPECT_EQ(got.answer->reasonPhrase, "Bad token [PRIVATE DATA HIDDEN]");
-  EXPECT_EQ(got.answer->headers[0].second, "Bearer error=\"invalid_token\", token=\"[PRIVATE DATA HIDDEN]\"");
-  // The body is kept as received: only decoders read it.
+  EXPECT_EQ(got.answer->reasonPhrase, refused.reasonPhrase);
+  EXPECT_EQ(got.answer->headers, refused.headers);
   EXPECT_EQ(got.answer->body, refused.body);
-  EXPECT_NE(output().find("RESPONSE: [T]\nHTTP/1.1 401 Bad token [PRIVATE DATA HIDDEN]\r\n"), std::string::npos)
+  EXPECT_NE(output().find("RESPONSE: [T]\nHTTP/1.1 401 Bad token [PRIVATE DATA HIDDEN]\r\n"
+                          "Www-Authenticate: Bearer error=\"invalid_token\", token=\"[PRIVATE DATA HIDDEN]\"\r\n"),
+            std::string::npos)
       << out_;
+
+  // Not the error record: the body and the headers, names too, are quoted. A name that
+  // is no token of HTTP keeps its letters' case.
+  script_.answer(500, {{"X-secret-token", "bearer secret-token"}, {"bearer secret-token", "1"}},
+                 R"({"message":500,"detail":"secret-token"})");
+  EXPECT_EQ(cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr).err,
+            "Unexpected response using service endpoint (https://svc.test), error code = 500, message = "
+            "{\"message\":500,\"detail\":\"[PRIVATE DATA HIDDEN]\"} (headers = X-Secret-Token: [PRIVATE DATA "
+            "HIDDEN]; [PRIVATE DATA HIDDEN]: 1)");
 
   http::Response cut;
   cut.statusCode = 200;
@@ -292,32 +305,45 @@ TEST_F(DoRequestTest, AnEchoedTokenIsHiddenInTheAnswerTheErrorAndTheTrace) {
   EXPECT_EQ(*http::FindHeader(script_.sent[0].headers, "Authorization"), "bearer secret-token");
 }
 
-// JSON escapes spell the token in ways no search of the raw bytes finds: it is hidden
-// in what the decoding gives, in records and in the service's message alike.
-TEST_F(DoRequestTest, ATokenSpelledWithJsonEscapesIsHiddenOnceDecoded) {
+// Records hold what the service sent, JSON escapes undone, so that an id is sent back as
+// it came; what is shown of the raw answer hides the token however the escapes spell it.
+TEST_F(DoRequestTest, RecordsAreDecodedAsReceivedAndTheRawAnswerHidesEscapedSpellings) {
   const std::string escaped = R"(bearer\u0020secret-token and \u0073ecret\u002dtoken)";
-  script_.answer(200, {}, R"({"_id":"d-1","description":")" + escaped + R"(","status_messages":["\u0073ecret-token"]})");
+  script_.answer(200, {}, R"({"_id":"secret-token-1","description":")" + escaped +
+                              R"(","status_messages":["\u0073ecret-token"]})");
   auto got = cmd_.getDeploymentByLabelOrId("x");
   ASSERT_FALSE(got.err);
-  EXPECT_EQ(got.value.Description, "[PRIVATE DATA HIDDEN] and [PRIVATE DATA HIDDEN]");
-  EXPECT_EQ(got.value.StatusMessages, std::vector<std::string>{"[PRIVATE DATA HIDDEN]"});
+  EXPECT_EQ(got.value.Id, "secret-token-1");
+  EXPECT_EQ(got.value.Description, "bearer secret-token and secret-token");
+  EXPECT_EQ(got.value.StatusMessages, std::vector<std::string>{"secret-token"});
+  EXPECT_NE(output().find("\r\n\r\n{\"_id\":\"[PRIVATE DATA HIDDEN]-1\",\"description\":\"[PRIVATE DATA HIDDEN] and "
+                          "[PRIVATE DATA HIDDEN]\",\"status_messages\":[\"[PRIVATE DATA HIDDEN]\"]}\n\n"),
+            std::string::npos)
+      << out_;
 
   script_.answer(200, {}, R"({"a":{"label":"\u0073ecret-token"},"b":{"label":"web"}})");
   auto listed = cmd_.getDeploySummaries();
   ASSERT_FALSE(listed.err);
   ASSERT_EQ(listed.value.size(), 2u);
-  EXPECT_EQ(listed.value[0].Label, "[PRIVATE DATA HIDDEN]");
-  EXPECT_EQ(listed.value[1].Label, "web");
+  EXPECT_EQ(listed.value[0].Label, "secret-token");
 
   script_.answer(401, {}, R"({"message":"refused: secret\u002Dtoken"})");
   EXPECT_EQ(cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr).err,
             "refused: [PRIVATE DATA HIDDEN]\nMay need to perform 'cf login'");
+
+  script_.answer(401, {}, R"({"message":401,"detail":"token \u0073ecret-token"})");
+  EXPECT_EQ(cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr).err,
+            "Unexpected response using service endpoint (https://svc.test), error code = 401, message = "
+            "{\"message\":401,\"detail\":\"token [PRIVATE DATA HIDDEN]\"} (headers = )");
+  EXPECT_EQ(out_.find("secret-token"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("ecret\\u002"), std::string::npos) << out_;
 }
 
 // A one-letter token is found in every other word: it is not searched for, so answers
 // decode and errors read as they would with any other token.
 TEST_F(DoRequestTest, AShortTokenIsNotSearchedFor) {
   cmd_.accessToken = "bearer e";
+  util::SetAccessTokenToHide(cmd_.accessToken);
   const std::string body = R"({"_id":"d-1","label":"web","description":"bearer e","status_messages":["e"]})";
   script_.answer(200, {{"X-Note", "bearer e"}}, body);
   auto got = cmd_.getDeploymentByLabelOrId("x");
@@ -336,8 +362,8 @@ TEST_F(DoRequestTest, AShortTokenIsNotSearchedFor) {
             "Get \"https://svc.test/v1/space-guid-1/update/x/\": Failed to connect to svc.test port 443");
   // Only the Authorization header is hidden, in each call's curl line and request dump.
   std::size_t placeholders = 0;
-  for (auto at = out_.find(kPrivateDataPlaceholder); at != std::string::npos;
-       at = out_.find(kPrivateDataPlaceholder, at + 1)) {
+  for (auto at = out_.find(util::kPrivateDataPlaceholder); at != std::string::npos;
+       at = out_.find(util::kPrivateDataPlaceholder, at + 1)) {
     ++placeholders;
   }
   EXPECT_EQ(placeholders, 2 * script_.sent.size()) << out_;
@@ -374,7 +400,7 @@ TEST_F(DoRequestTest, AnswersBelow400AreSuccessWhateverTheirStatus) {
 
 TEST_F(DoRequestTest, AnUndecodableAnswerEndsTheProcess) {
   script_.answer(200, {}, "");
-  const ResponseDecoder decoder = [](std::string_view, const json::TextFilter*) -> util::Error {
+  const ResponseDecoder decoder = [](std::string_view) -> util::Error {
     return std::string("unexpected end of JSON input");
   };
   EXPECT_EQ(exitStatusOf([&] { cmd_.doRequest(kGET, "/update/x/", &decoder, nullptr); }), 1);

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "util/output.h"
+#include "util/token_hiding.h"
+#include "util/visible_text.h"
 
 namespace trace {
 namespace {
@@ -126,6 +128,30 @@ TEST_F(TraceLogger, OutsideTextIsShownAsEscapesOnStandardOutputOnly) {
   NewLogger(file.string());
   writeBoth();
   EXPECT_EQ(contents(file), heading + "\n" + answer);
+}
+
+// An answer that echoes the token, as written or through JSON escapes, shows the
+// placeholder in both destinations; a file keeps every other byte as it came.
+TEST_F(TraceLogger, AnAnswersEntryHidesTheAccessTokenHoweverItIsSpelled) {
+  struct Token {
+    Token() { util::SetAccessTokenToHide("bearer SECRET-tok-8f3a9c"); }
+    ~Token() { util::SetAccessTokenToHide(""); }
+  } token;
+  const std::string answer =
+      "HTTP/1.1 401 SECRET-tok-8f3a9c\r\nX-SECRET-tok-8f3a9c: 1\r\n\r\n"
+      "{\"message\":\"\x1b[2J\\u0053ECRET\\u002dtok-8f3a9c\",\"detail\":\"bearer\\u0020SECRET-tok-8f3a9c\\/x\"}\n\n";
+  const std::string hidden =
+      "HTTP/1.1 401 [PRIVATE DATA HIDDEN]\r\nX-[PRIVATE DATA HIDDEN]: 1\r\n\r\n"
+      "{\"message\":\"\x1b[2J[PRIVATE DATA HIDDEN]\",\"detail\":\"[PRIVATE DATA HIDDEN]\\/x\"}\n\n";
+  NewLogger("true");
+  Printf(answer, Origin::Outside);
+  EXPECT_EQ(out_, util::VisibleFreeText(hidden));
+  EXPECT_NE(out_.find("\\x1b[2J[PRIVATE DATA HIDDEN]"), std::string::npos) << out_;
+
+  const fs::path file = dir_ / "trace.log";
+  NewLogger(file.string());
+  Printf(answer, Origin::Outside);
+  EXPECT_EQ(contents(file), hidden);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "util/token_hiding.h"
 #include "util/visible_text.h"
 
 namespace util {
@@ -85,6 +86,39 @@ TEST(VisibleText, FindsWhatToEscapeAtEveryPosition) {
     const std::string text = std::string(at, '~') + "caf\xC3\xA9\xF0\x9F\x98\x80" + std::string(16 - at, '~');
     EXPECT_EQ(text, VisibleOneLine(text)) << at;
   }
+}
+
+// The visible forms are where the access token is hidden: in the text as they give it,
+// so that an escape they write cannot spell it past the search.
+TEST(VisibleText, HidesTheAccessTokenInTheFormItGives) {
+  struct Token {
+    explicit Token(const char* token) { SetAccessTokenToHide(token); }
+    ~Token() { SetAccessTokenToHide(""); }
+  };
+  const std::string hidden = kPrivateDataPlaceholder;
+  {
+    const Token token("bearer SECRET-tok-8f3a9c");
+    const Case cases[] = {
+        {"as written, next to escapes", "\x1bSECRET-tok-8f3a9c\n", "\\x1b" + hidden + "\\n",
+         "\\x1b" + hidden + "\n"},
+        {"the whole value", "bearer SECRET-tok-8f3a9c", hidden, hidden},
+        {"spelled with JSON escapes", R"({"m":"\u0053ECRET-tok-8f3a9c"})", R"({"m":")" + hidden + R"("})",
+         R"({"m":")" + hidden + R"("})"},
+        {"an override inside is no spelling of it", "SECRET-tok-\xE2\x80\xAE" "8f3a9c", R"(SECRET-tok-\u202e8f3a9c)",
+         R"(SECRET-tok-\u202e8f3a9c)"},
+    };
+    for (const Case& c : cases) {
+      EXPECT_EQ(c.oneLine, VisibleOneLine(c.text)) << c.what;
+      EXPECT_EQ(c.freeText, VisibleFreeText(c.text)) << c.what;
+    }
+  }
+  {
+    // A secret that only the escaped form of a control character spells.
+    const Token token("bearer x1b]0;title-1");
+    EXPECT_EQ("\\" + hidden, VisibleOneLine("\x1b]0;title-1"));
+    EXPECT_EQ("\\" + hidden, VisibleFreeText("\x1b]0;title-1"));
+  }
+  EXPECT_EQ("SECRET-tok-8f3a9c", VisibleOneLine("SECRET-tok-8f3a9c")) << "no token, nothing hidden";
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+// The access token kept out of everything the plug-in shows. A service may echo the
+// token it refuses: in a record's field, a message, a header's name or value, a reason
+// phrase, or a Location that the client's error quotes; a user may even type it. The
+// visible forms of outside text (util/visible_text) and the trace's writer hide it in
+// the text exactly as it is printed, so nothing the plug-in does to a text afterwards
+// (lower-casing, escaping) can bring it back.
+//
+// Answers are shown raw in places (the trace's dump, a body quoted in an error), where
+// JSON string escapes may spell the token ("\u0053ECRET", "c2Vj\/cmV0"): the search
+// reads through them and replaces the raw bytes that spell it.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace util {
+
+// What the token is replaced by, and what the Authorization header shows in the trace.
+inline constexpr const char* kPrivateDataPlaceholder = "[PRIVATE DATA HIDDEN]";
+
+// Secrets shorter than this are not searched for: they cannot be told from the ordinary
+// words and JSON keys of an answer, and hiding them there would garble it.
+inline constexpr std::size_t kShortestHiddenSecret = 8;
+
+// One access token's hiding. Its secret part is the token without the blanks (space,
+// tab) around it and without a leading scheme word "bearer" (any case) and the blanks
+// after that word: a server strips those before it reads the credentials, so that is
+// what it echoes. An echo of the whole value ("bearer XYZ", as the host gave it) is
+// replaced whole; the secret alone is replaced wherever it stands. A token whose secret
+// part is shorter than kShortestHiddenSecret hides nothing.
+class TokenHiding {
+ public:
+  explicit TokenHiding(std::string_view token);
+  // The searcher points into secret_: the object stays where it was made.
+  TokenHiding(const TokenHiding&) = delete;
+  TokenHiding& operator=(const TokenHiding&) = delete;
+
+  // Whether the token is searched for at all.
+  bool active() const { return searcher_.has_value(); }
+
+  // Replaces every spelling of the token in `text`, as written or through JSON string
+  // escapes; a text that spells none is left untouched, uncopied.
+  void hideIn(std::string& text) const;
+
+ private:
+  using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
+
+  void hideAsWritten(std::string& text) const;
+  void hideThroughEscapes(std::string& text) const;
+  // Reads text[begin, end), which starts and ends outside any escape, adding to `shown`
+  // what it hides and the text before it, from `copied` on.
+  void hideThroughEscapesIn(const std::string& text, std::size_t begin, std::size_t end, std::string& shown,
+                            std::size_t& copied) const;
+
+  std::string secret_;
+  std::string scheme_;  // what stands before the secret in the whole value: "bearer " or nothing
+  // Every text is searched as written: skipping ahead by the secret's length beats
+  // reading every byte, and whole answers pass here. Only a text with a backslash is
+  // read through escapes as well.
+  std::optional<Searcher> searcher_;
+  // How far a partial match of the secret falls back after a mismatch, for the reading
+  // through escapes, which sees one decoded byte at a time.
+  std::vector<std::size_t> fallback_;
+};
+
+// Makes `token` the one the visible forms and the trace hide, for the whole process.
+// Called once, as soon as the host has answered and before any thread that prints is
+// started; read-only afterwards. An empty token hides nothing (the start-up state).
+void SetAccessTokenToHide(std::string_view token);
+
+// Hides the process's access token in `text` (see TokenHiding::hideIn).
+void HideAccessToken(std::string& text);
+
+}  // namespace util
