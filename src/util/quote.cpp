@@ -4,6 +4,7 @@
 
 #include "util/char_escape.h"
 #include "util/printable_ranges.h"
+#include "util/token_hiding.h"
 
 namespace util {
 namespace {
@@ -47,6 +48,8 @@ std::string QuoteText(std::string_view text) {
     text.remove_prefix(decoded.width);
   }
   out += '"';
+  // A visible form like the others: what it quotes may be the user's or a service's text.
+  HideAccessToken(out);
   return out;
 }
 

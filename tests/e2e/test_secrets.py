@@ -514,6 +514,24 @@ class TokenInDecodedAnswersTest(fx.BothTransportsTestCase):
                                                 lambda text: re.sub(r" after \d+ ms: ", " after N ms: ", text))
 
 
+class TokenTypedByTheUserTest(unittest.TestCase):
+    """A token pasted into a flag's value by mistake is quoted back in the flag's error,
+    on standard output and on standard error (where the flag listing goes): hidden on
+    both, as every text the plug-in shows."""
+
+    SECRET = "8f3a9c2d1e0b4a7f-abcdef"
+
+    def test_a_flag_error_that_quotes_the_token(self):
+        for flag in ("-timeout", "-wait"):
+            for value in (self.SECRET, "bearer " + self.SECRET):
+                with self.subTest(flag=flag, value=value):
+                    args = ["quillmar-check-status", "web", flag, value, "-service-endpoint", "http://127.0.0.1:1"]
+                    run = harness.run_plugin(args, host={"token": "bearer " + self.SECRET})
+                    self.assertEqual(1, run.status, run.stdout)
+                    self.assertIn(HIDDEN, run.stdout)
+                    self.assertNotIn(self.SECRET, run.stdout + run.stderr)
+
+
 class PlatformNamesTest(fx.CommandTestCase):
     """Org, user and space names come from the platform, where others write them."""
 

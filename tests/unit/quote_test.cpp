@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "util/quote.h"
+#include "util/token_hiding.h"
 
 namespace util {
 namespace {
@@ -58,6 +59,15 @@ TEST(QuoteText, EscapesLikeGoPercentQ) {
       {"\xf3\xb0\x80\x80", R"("\U000f0000")"},   // private use, beyond 16 bits
   };
   for (const Case& c : cases) EXPECT_EQ(QuoteText(c.text), c.want) << c.want;
+}
+
+// A flag's value, quoted in its error on standard error, may be the token itself.
+TEST(QuoteText, HidesTheAccessTokenInWhatItQuotes) {
+  SetAccessTokenToHide("bearer SECRET-tok-8f3a9c");
+  EXPECT_EQ(QuoteText("SECRET-tok-8f3a9c"), "\"[PRIVATE DATA HIDDEN]\"");
+  EXPECT_EQ(QuoteText("a\tbearer SECRET-tok-8f3a9c"), "\"a\\t[PRIVATE DATA HIDDEN]\"");
+  SetAccessTokenToHide("");
+  EXPECT_EQ(QuoteText("SECRET-tok-8f3a9c"), "\"SECRET-tok-8f3a9c\"");
 }
 
 }  // namespace
