@@ -1,0 +1,90 @@
+#include "http/answer_parser.h"
+
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/status.hpp>
+
+#include "http/framing_limits.h"
+
+namespace http {
+namespace {
+
+namespace beast_http = boost::beast::http;
+
+std::string_view view(boost::beast::string_view text) { return std::string_view(text.data(), text.size()); }
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+std::size_t AnswerParser::feed(std::string_view bytes, error_code& ec) {
+  fedStart_ = bytes.data();
+  trailerStart_ = nullptr;
+  const std::size_t used = put(boost::asio::const_buffer(bytes.data(), bytes.size()), ec);
+  if (!ec && is_done() && trailerStart_ != nullptr) {
+    trailerBytes_ = static_cast<std::size_t>(bytes.data() + used - trailerStart_);
+  }
+  return used;
+}
+
+std::string AnswerParser::proto() const {
+  return "HTTP/" + std::to_string(version_ / 10) + "." + std::to_string(version_ % 10);
+}
+
+std::string AnswerParser::reason() const {
+  if (!reason_.empty()) return reason_;
+  return std::string(view(beast_http::obsolete_reason(static_cast<beast_http::status>(status_))));
+}
+
+void AnswerParser::on_response_impl(int code, boost::beast::string_view reason, int version, error_code&) {
+  status_ = static_cast<unsigned>(code);  // three digits: the parser takes no other
+  version_ = version;
+  reason_ = std::string(view(reason));
+}
+
+void AnswerParser::on_field_impl(beast_http::field, boost::beast::string_view name, boost::beast::string_view value,
+                                 error_code&) {
+  if (headDone_) return;  // a trailer's field: kept apart from the head, and not delivered
+  fields_.emplace_back(CanonicalHeaderKey(view(name)), std::string(view(value)));
+}
+
+void AnswerParser::on_header_impl(error_code&) { headDone_ = true; }
+
+void AnswerParser::on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) {
+  if (length) body_->expect(*length);
+}
+
+std::size_t AnswerParser::on_body_impl(boost::beast::string_view bytes, error_code& ec) { return takeBody(bytes, ec); }
+
+std::size_t AnswerParser::on_chunk_body_impl(std::uint64_t, boost::beast::string_view bytes, error_code& ec) {
+  return takeBody(bytes, ec);
+}
+
+// The parser calls this with a chunk's line whole (the last one only with the trailer
+// section after it), `extensions` lying in the bytes fed, right after the size's digits.
+void AnswerParser::on_chunk_header_impl(std::uint64_t size, boost::beast::string_view extensions, error_code& ec) {
+  const char* digits = extensions.data();
+  while (digits > fedStart_ && isHexDigit(digits[-1])) --digits;
+  const std::size_t line = static_cast<std::size_t>(extensions.data() - digits) + extensions.size() + 2;
+  if (line >= kMaxFramingLineBytes) return refuse(FramingLineTooLongText(), ec);
+  if (size == 0) trailerStart_ = extensions.data() + extensions.size() + 2;
+}
+
+void AnswerParser::on_finish_impl(error_code& ec) {
+  if (body_ == nullptr) return;  // an answer without a body, ended with its head
+  if (util::Error err = body_->finish()) refuse(std::move(*err), ec);
+}
+
+std::size_t AnswerParser::takeBody(boost::beast::string_view bytes, error_code& ec) {
+  if (util::Error err = body_->put(view(bytes))) {
+    refuse(std::move(*err), ec);
+    return 0;
+  }
+  return bytes.size();
+}
+
+void AnswerParser::refuse(std::string reason, error_code& ec) {
+  refused_ = std::move(reason);
+  ec = beast_http::error::body_limit;  // stops the parser; the reason is refused_
+}
+
+}  // namespace http
