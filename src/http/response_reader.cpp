@@ -47,6 +47,7 @@ class PendingBytes {
     util::Result<std::size_t> got = stream_.Read(chunk_.get(), kReadSize);
     if (got.err) return util::Result<bool>::failure(*got.err);
     heads_.append(buffer_, std::string_view(chunk_.get(), got.value));
+    if (heads_.passedHeadLimit()) return util::Result<bool>::failure(HeaderLimitText());
     receivedAny_ = receivedAny_ || got.value > 0;
     return {got.value > 0, std::nullopt};
   }
