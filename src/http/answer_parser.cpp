@@ -3,7 +3,6 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/status.hpp>
 
-#include "http/framing_limits.h"
 
 namespace http {
 namespace {
@@ -12,16 +11,17 @@ namespace beast_http = boost::beast::http;
 
 std::string_view view(boost::beast::string_view text) { return std::string_view(text.data(), text.size()); }
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 }  // namespace
 
 std::size_t AnswerParser::feed(std::string_view bytes, error_code& ec) {
-  fedStart_ = bytes.data();
   trailerStart_ = nullptr;
   const std::size_t used = put(boost::asio::const_buffer(bytes.data(), bytes.size()), ec);
-  if (!ec && is_done() && trailerStart_ != nullptr) {
-    trailerBytes_ = static_cast<std::size_t>(bytes.data() + used - trailerStart_);
+  // The parser reads a trailer section only once its end is in the bytes (the first
+  // blank line after the last chunk's line), done with it or refusing one of its fields.
+  if (trailerStart_ != nullptr) {
+    const std::size_t start = static_cast<std::size_t>(trailerStart_ - bytes.data());
+    const std::size_t blankLine = bytes.find("\r\n\r\n", start - 2);
+    trailerBytes_ = (blankLine == std::string_view::npos ? bytes.size() : blankLine + 4) - start;
   }
   return used;
 }
@@ -47,7 +47,10 @@ void AnswerParser::on_field_impl(beast_http::field, boost::beast::string_view na
   fields_.emplace_back(CanonicalHeaderKey(view(name)), std::string(view(value)));
 }
 
-void AnswerParser::on_header_impl(error_code&) { headDone_ = true; }
+void AnswerParser::on_header_impl(error_code&) {
+  headDone_ = true;
+  atChunkLine_ = chunked();  // a chunked body begins with a chunk's line
+}
 
 void AnswerParser::on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) {
   if (length) body_->expect(*length);
@@ -55,17 +58,17 @@ void AnswerParser::on_body_init_impl(const boost::optional<std::uint64_t>& lengt
 
 std::size_t AnswerParser::on_body_impl(boost::beast::string_view bytes, error_code& ec) { return takeBody(bytes, ec); }
 
-std::size_t AnswerParser::on_chunk_body_impl(std::uint64_t, boost::beast::string_view bytes, error_code& ec) {
-  return takeBody(bytes, ec);
+// `remain` counts the chunk's bytes not yet taken, these included.
+std::size_t AnswerParser::on_chunk_body_impl(std::uint64_t remain, boost::beast::string_view bytes, error_code& ec) {
+  const std::size_t taken = takeBody(bytes, ec);
+  if (!ec && taken == remain) atChunkLine_ = crlfFirst_ = true;
+  return taken;
 }
 
 // The parser calls this with a chunk's line whole (the last one only with the trailer
-// section after it), `extensions` lying in the bytes fed, right after the size's digits.
-void AnswerParser::on_chunk_header_impl(std::uint64_t size, boost::beast::string_view extensions, error_code& ec) {
-  const char* digits = extensions.data();
-  while (digits > fedStart_ && isHexDigit(digits[-1])) --digits;
-  const std::size_t line = static_cast<std::size_t>(extensions.data() - digits) + extensions.size() + 2;
-  if (line >= kMaxFramingLineBytes) return refuse(FramingLineTooLongText(), ec);
+// section after it, which it then reads), `extensions` lying in the bytes fed.
+void AnswerParser::on_chunk_header_impl(std::uint64_t size, boost::beast::string_view extensions, error_code&) {
+  atChunkLine_ = false;
   if (size == 0) trailerStart_ = extensions.data() + extensions.size() + 2;
 }
 

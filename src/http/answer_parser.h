@@ -2,8 +2,8 @@
 // One HTTP/1.x answer parsed by Boost.Beast's basic_parser, with the head kept in our
 // own Headers: a field is held like any other whatever its length (Beast's own message
 // store holds at most 64 KiB a field, and throws past that), within the head budget
-// that the reader sets (header_limit). The body's bytes go to an AnswerBody, and a
-// chunked body's framing is measured for the reader's limits.
+// that the reader sets (header_limit). The body's bytes go to an AnswerBody; where a
+// chunked body's framing lies is told to the reader, which bounds it.
 //
 // Nothing in here throws on what the peer sends: bytes go in through the one put()
 // that takes a single buffer, which copies nothing; the store is ours; and allocation
@@ -41,7 +41,12 @@ class AnswerParser final : public boost::beast::http::basic_parser<false> {
   // Why this side stopped the parser (a chunk line too long, the body past its limit,
   // gzip that does not inflate): the parser's own code would not say.
   const util::Error& refused() const { return refused_; }
-  // Once done: the bytes of a chunked body's trailer section, its ending line included.
+  // Whether the parser, fed one step at a time (eager(false)), is now before a chunk's
+  // line, and whether the CRLF that ends the chunk before comes first.
+  bool atChunkLine() const { return atChunkLine_; }
+  bool crlfBeforeChunkLine() const { return crlfFirst_; }
+  // Once the parser has read the last chunk's line and found the trailer section's
+  // end: that section's bytes, its ending line included.
   std::size_t trailerBytes() const { return trailerBytes_; }
 
  private:
@@ -67,8 +72,9 @@ class AnswerParser final : public boost::beast::http::basic_parser<false> {
   bool headDone_ = false;  // fields after this are the trailer's
   AnswerBody* body_ = nullptr;
   util::Error refused_;
-  const char* fedStart_ = nullptr;      // the first byte of what feed() was handed last
-  const char* trailerStart_ = nullptr;  // in those bytes, once the last chunk's line is read
+  bool atChunkLine_ = false;
+  bool crlfFirst_ = false;
+  const char* trailerStart_ = nullptr;  // in the bytes fed last, once the last chunk's line is read
   std::size_t trailerBytes_ = 0;
 };
 

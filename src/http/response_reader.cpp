@@ -23,6 +23,10 @@ using boost::beast::error_code;
 
 constexpr std::size_t kReadSize = 64 * 1024;
 
+// The parser judges a status line only with 13 bytes in hand (the version, a blank, the
+// code and the byte after it), even when a head ends before them.
+constexpr std::size_t kStatusLineLookahead = 13;
+
 // The stream with the bytes read but not yet parsed in front of it, heads already in
 // the form the parser takes.
 class PendingBytes {
@@ -33,6 +37,15 @@ class PendingBytes {
   void consume(std::size_t count) {
     start_ += count;
     consumed_ += count;
+    searched_ -= std::min(searched_, count);
+  }
+  // Whether the bytes in front hold the blank line that ends a head (every line end is
+  // CRLF by then).
+  bool holdsHeadEnd() {
+    const std::string_view bytes = view();
+    if (bytes.find("\r\n\r\n", searched_ < 3 ? 0 : searched_ - 3) != std::string_view::npos) return true;
+    searched_ = bytes.size();
+    return false;
   }
   // Bytes handed to the parser so far.
   std::size_t consumed() const { return consumed_; }
@@ -59,6 +72,7 @@ class PendingBytes {
   HeadNormaliser heads_;
   std::size_t start_ = 0;
   std::size_t consumed_ = 0;
+  std::size_t searched_ = 0;  // bytes in front already searched for a head's end
   bool receivedAny_ = false;
 };
 
@@ -77,16 +91,28 @@ bool isChunkError(const error_code& ec) {
 // received for the body counts against the body limit, and a chunked body's framing
 // stays within the framing limits. The parser sets no limit on a chunk line or the
 // trailer section, and takes neither before it is whole: until then their bytes wait in
-// front of it.
+// front of it. A line is judged before the parser sees it, so that neither the parser's
+// verdict on a line past the limit nor where the reads ended changes the outcome.
 class BodyWatch {
  public:
   BodyWatch(AnswerBody& answer, std::size_t headerBytesLeft) : answer_(answer), headerBytesLeft_(headerBytesLeft) {}
 
-  // After the parser took `used` bytes, or stopped on `ec`.
-  util::Error took(std::size_t used, const AnswerParser& parser, const error_code& ec) const {
+  // Before `bytes` are fed, the parser being before a chunk's line: the line must end
+  // (with the CR that the parser wants an LF after) early enough.
+  static util::Error beforeChunkLine(std::string_view bytes, bool crlfFirst) {
+    if (crlfFirst) bytes.remove_prefix(std::min<std::size_t>(bytes.size(), 2));  // the parser checks them
+    const std::size_t most = kMaxFramingLineBytes - 2;
+    if (bytes.size() >= most && bytes.substr(0, most).find('\r') == std::string_view::npos) {
+      return FramingLineTooLongText();
+    }
+    return std::nullopt;
+  }
+
+  // After the parser took `used` bytes, or stopped.
+  util::Error took(std::size_t used, const AnswerParser& parser) const {
     if (parser.refused()) return parser.refused();
     if (util::Error err = answer_.received(used)) return err;
-    if (!ec && parser.is_done() && parser.trailerBytes() > headerBytesLeft_) return HeaderLimitText();
+    if (parser.trailerBytes() > headerBytesLeft_) return HeaderLimitText();
     return std::nullopt;
   }
 
@@ -94,12 +120,8 @@ class BodyWatch {
   // the last chunk's line and a trailer section not yet ended.
   util::Error waiting(std::string_view bytes) const {
     if (bytes.substr(0, 2) == "\r\n") bytes.remove_prefix(2);  // the end of the chunk before
-    const std::size_t lineEnd = bytes.substr(0, kMaxFramingLineBytes).find("\r\n");
-    if (lineEnd == std::string_view::npos) {
-      if (bytes.size() >= kMaxFramingLineBytes) return FramingLineTooLongText();
-      return std::nullopt;
-    }
-    if (bytes.size() - lineEnd - 2 > headerBytesLeft_) return HeaderLimitText();
+    const std::size_t lineEnd = bytes.find("\r\n");
+    if (lineEnd != std::string_view::npos && bytes.size() - lineEnd - 2 > headerBytesLeft_) return HeaderLimitText();
     return std::nullopt;
   }
 
@@ -108,37 +130,68 @@ class BodyWatch {
   const std::size_t headerBytesLeft_;
 };
 
-// Feeds the parser until it is done with what it was asked for: the head, or with
-// `body` the whole answer. Returns the error text, or nothing when done.
-util::Error feed(AnswerParser& parser, PendingBytes& pending, const BodyWatch* body) {
-  auto finished = [&] { return body == nullptr ? parser.is_header_done() : parser.is_done(); };
-  while (!finished()) {
+// The error for the parser's code `ec`, which stopped it on `bytes` (a head is handed
+// to it whole, so they begin with the head).
+std::string parseError(const AnswerParser& parser, const error_code& ec, std::string_view bytes) {
+  if (!parser.is_header_done()) {
+    if (ec == beast_http::error::header_limit) return HeaderLimitText();
+    return "malformed HTTP response " + firstLine(bytes) + ": " + ec.message();
+  }
+  // In a trailer, the parser's own bound on a field folded over several lines.
+  if (ec == beast_http::error::header_limit) return FramingLineTooLongText();
+  return isChunkError(ec) ? std::string("malformed chunked encoding") : ec.message();
+}
+
+// Reads a head, `budget` bytes at most. The parser refuses a broken status line as soon
+// as it sees one, but reads on when it has seen only part of a head: so that where the
+// reads ended never changes the outcome, it is handed a head only whole (up to its blank
+// line, and no fewer bytes than it looks at), or once the budget is spent, or the
+// stream has ended.
+util::Error readHead(AnswerParser& parser, PendingBytes& pending, std::size_t budget) {
+  bool ended = false;
+  bool wantsMore = false;  // the parser was handed all there was, and waits for more
+  for (;;) {
+    const std::size_t size = pending.view().size();
+    const bool whole = ended || (size >= kStatusLineLookahead && pending.holdsHeadEnd()) || size > budget;
+    if (!whole || wantsMore) {
+      util::Result<bool> more = pending.fill();
+      if (more.err) return more.err;
+      ended = !more.value;
+      wantsMore = false;
+      continue;
+    }
+    const std::string_view bytes = pending.view();
+    if (bytes.empty()) return std::string(pending.receivedAny() ? "unexpected EOF" : "EOF");
+    error_code ec;
+    pending.consume(parser.feed(bytes, ec));
+    if (parser.is_header_done()) return std::nullopt;
+    if (ec && ec != beast_http::error::need_more) return parseError(parser, ec, bytes);
+    if (ended) return std::string("unexpected EOF");
+    wantsMore = true;
+  }
+}
+
+// Feeds the parser the body, up to the answer's end. Returns the error text, or
+// nothing when the answer ended well.
+util::Error readBody(AnswerParser& parser, PendingBytes& pending, const BodyWatch& watch) {
+  while (!parser.is_done()) {
     error_code ec;
     const std::string_view bytes = pending.view();
     if (!bytes.empty()) {
+      if (parser.atChunkLine()) {
+        if (util::Error err = BodyWatch::beforeChunkLine(bytes, parser.crlfBeforeChunkLine())) return err;
+      }
       const std::size_t used = parser.feed(bytes, ec);
       pending.consume(used);
-      if (body != nullptr) {
-        if (util::Error err = body->took(used, parser, ec)) return err;
-      }
+      if (util::Error err = watch.took(used, parser)) return err;
       if (!ec) continue;
-      if (ec != beast_http::error::need_more) {
-        if (ec == beast_http::error::header_limit) {
-          // In a trailer, the parser's own bound on a field folded over several lines.
-          return parser.is_header_done() ? FramingLineTooLongText() : HeaderLimitText();
-        }
-        if (!parser.is_header_done()) return "malformed HTTP response " + firstLine(bytes) + ": " + ec.message();
-        return isChunkError(ec) ? std::string("malformed chunked encoding") : ec.message();
-      }
-      if (body != nullptr) {
-        if (util::Error err = body->waiting(pending.view())) return err;
-      }
+      if (ec != beast_http::error::need_more) return parseError(parser, ec, bytes);
+      if (util::Error err = watch.waiting(pending.view())) return err;
     }
     util::Result<bool> more = pending.fill();
     if (more.err) return more.err;
     if (more.value) continue;
     // The stream ended: that completes a body that runs to the end, and nothing else.
-    if (!parser.is_header_done()) return std::string(pending.receivedAny() ? "unexpected EOF" : "EOF");
     parser.put_eof(ec);
     if (parser.refused()) return parser.refused();
     if (ec) return std::string("unexpected EOF");
@@ -161,10 +214,13 @@ util::Result<Response> ReadResponse(ByteStream& stream, std::string_view method)
     // limit is kept by the AnswerBody, on the body as delivered. (Written as the largest
     // value: this Boost compares lengths against an empty limit as if it were smaller.)
     parser->body_limit(std::numeric_limits<std::uint64_t>::max());
-    // The head alone first: whether and how the body is read depends on it.
+    // One step at a time: the head alone first, since whether and how the body is read
+    // depends on it.
     parser->eager(false);
     if (method == "HEAD") parser->skip(true);
-    if (util::Error err = feed(*parser, pending, nullptr)) return util::Result<Response>::failure(*err);
+    if (util::Error err = readHead(*parser, pending, kMaxHeaderBytes - pending.consumed())) {
+      return util::Result<Response>::failure(*err);
+    }
     if (!IsInterimStatus(static_cast<int>(parser->status()))) break;
     if (pending.consumed() >= kMaxHeaderBytes) return util::Result<Response>::failure(HeaderLimitText());
   }
@@ -183,8 +239,9 @@ util::Result<Response> ReadResponse(ByteStream& stream, std::string_view method)
   AnswerBody answer(response.headers);
   const BodyWatch watch(answer, kMaxHeaderBytes - std::min(kMaxHeaderBytes, pending.consumed()));
   parser->bodyTo(answer);
-  parser->eager(true);
-  response.bodyError = feed(*parser, pending, &watch);
+  // One step at a time (a chunk's line, or what there is of its bytes), so that each
+  // chunk line is judged before the parser sees it.
+  response.bodyError = readBody(*parser, pending, watch);
   response.body = answer.take();
   response.headers = DeliveredHeaders(response.headers, answer.inflates());
   return {std::move(response), std::nullopt};
