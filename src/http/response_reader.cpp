@@ -142,32 +142,54 @@ std::string parseError(const AnswerParser& parser, const error_code& ec, std::st
   return isChunkError(ec) ? std::string("malformed chunked encoding") : ec.message();
 }
 
-// Reads a head, `budget` bytes at most. The parser refuses a broken status line as soon
-// as it sees one, but reads on when it has seen only part of a head: so that where the
-// reads ended never changes the outcome, it is handed a head only whole (up to its blank
-// line, and no fewer bytes than it looks at), or once the budget is spent, or the
-// stream has ended.
+// Whether `line` (a status line with its line end) is one the parser refuses: it is
+// handed over alone, as a head without fields.
+util::Error checkStatusLine(std::string_view line, std::size_t budget) {
+  const std::string head = std::string(line) + "\r\n";
+  AnswerParser alone;
+  alone.header_limit(static_cast<std::uint32_t>(budget));
+  alone.eager(false);
+  error_code ec;
+  alone.feed(head, ec);
+  if (!ec || ec == beast_http::error::need_more || ec == beast_http::error::header_limit) return std::nullopt;
+  return parseError(alone, ec, head);
+}
+
+// Reads a head, `budget` bytes at most. The parser reads on when it has seen only part
+// of a head, and then judges it by what it saw: so that where the reads ended never
+// changes the outcome, it is handed a head only whole (up to its blank line, and no
+// fewer bytes than it looks at), or once the budget is spent, or the stream has ended.
+// A status line the parser refuses is refused as soon as it has come whole, since
+// what follows it cannot mend it.
 util::Error readHead(AnswerParser& parser, PendingBytes& pending, std::size_t budget) {
   bool ended = false;
   bool wantsMore = false;  // the parser was handed all there was, and waits for more
+  bool statusLineChecked = false;
   for (;;) {
-    const std::size_t size = pending.view().size();
-    const bool whole = ended || (size >= kStatusLineLookahead && pending.holdsHeadEnd()) || size > budget;
-    if (!whole || wantsMore) {
-      util::Result<bool> more = pending.fill();
-      if (more.err) return more.err;
-      ended = !more.value;
-      wantsMore = false;
+    const std::string_view bytes = pending.view();
+    const bool whole =
+        ended || bytes.size() > budget || (bytes.size() >= kStatusLineLookahead && pending.holdsHeadEnd());
+    if (whole && !wantsMore) {
+      if (bytes.empty()) return std::string(pending.receivedAny() ? "unexpected EOF" : "EOF");
+      error_code ec;
+      pending.consume(parser.feed(bytes, ec));
+      if (parser.is_header_done()) return std::nullopt;
+      if (ec && ec != beast_http::error::need_more) return parseError(parser, ec, bytes);
+      if (ended) return std::string("unexpected EOF");
+      wantsMore = true;
       continue;
     }
-    const std::string_view bytes = pending.view();
-    if (bytes.empty()) return std::string(pending.receivedAny() ? "unexpected EOF" : "EOF");
-    error_code ec;
-    pending.consume(parser.feed(bytes, ec));
-    if (parser.is_header_done()) return std::nullopt;
-    if (ec && ec != beast_http::error::need_more) return parseError(parser, ec, bytes);
-    if (ended) return std::string("unexpected EOF");
-    wantsMore = true;
+    if (!statusLineChecked) {
+      const std::size_t lineEnd = bytes.find("\r\n");
+      if (lineEnd != std::string_view::npos) {
+        statusLineChecked = true;
+        if (util::Error err = checkStatusLine(bytes.substr(0, lineEnd + 2), budget)) return err;
+      }
+    }
+    util::Result<bool> more = pending.fill();
+    if (more.err) return more.err;
+    ended = !more.value;
+    wantsMore = false;
   }
 }
 

@@ -540,6 +540,40 @@ TEST(ReadResponse, ReadsTheSameHoweverTheBytesAreSplit) {
   }
 }
 
+// A peer that is no HTTP server may send a line and wait for more of the client: the
+// answer is refused once its status line has come, with nothing more read.
+TEST(ReadResponse, RefusesABrokenStatusLineWithoutReadingOn) {
+  class LineThenSilence : public ByteStream {
+   public:
+    explicit LineThenSilence(std::string line) : line_(std::move(line)) {}
+    util::Result<std::size_t> Read(char* data, std::size_t size) override {
+      if (sent_) return util::Result<std::size_t>::failure("read on past the status line");
+      sent_ = true;
+      return {line_.copy(data, size), std::nullopt};
+    }
+
+   private:
+    std::string line_;
+    bool sent_ = false;
+  };
+  struct Case {
+    std::string line;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"SSH-2.0-OpenSSH_9.2\r\n", "malformed HTTP response \"SSH-2.0-OpenSSH_9.2\": bad version"},
+      {"220 mail.test ESMTP\n", "malformed HTTP response \"220 mail.test ESMTP\": bad version"},
+      {"HTTP/1.1 2000 OK\r\n", "malformed HTTP response \"HTTP/1.1 2000 OK\": bad status"},
+      {"HTTP/1.1 200 OK\r\n", "read on past the status line"},  // a good one: the head is read on
+  };
+  for (const Case& c : cases) {
+    LineThenSilence stream(c.line);
+    util::Result<Response> got = ReadResponse(stream, "GET");
+    ASSERT_TRUE(got.err) << c.line;
+    EXPECT_EQ(*got.err, c.err);
+  }
+}
+
 TEST(WireHeaderBlock, AddsHostAgentGzipOfferAndTheLengthOfWhatIsSent) {
   const Url url = ParseUrl("http://svc.test:8080/v1/x").value;
   const Headers own{{"Accept", "application/json"}, {"Authorization", ""}};
