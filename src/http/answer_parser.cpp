@@ -3,7 +3,6 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/status.hpp>
 
-
 namespace http {
 namespace {
 

@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import commands_fixture as fx  # noqa: E402
 import harness  # noqa: E402
 import service  # noqa: E402
-from test_bounded_answers import ADDRESS_SPACE_KIB, memory_recording_plugin  # noqa: E402
+from test_bounded_answers import peak_recording_plugin  # noqa: E402
 
 RECORD = json.dumps(fx.finished_record()).encode("utf-8")
 SHOW_HEADING = [fx.banner("show"), "Showing status for deployment web / space space-guid-1..."]
@@ -121,10 +121,7 @@ class FollowedRedirectTest(fx.BothTransportsTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.workdir = tempfile.mkdtemp(prefix="quillmar-redirect-")
-        cls.rss_file = os.path.join(cls.workdir, "rss.txt")
-        inner = harness.plugin_binary() if harness.sanitizer_build() else \
-            harness.address_limited_plugin(cls.workdir, ADDRESS_SPACE_KIB)
-        cls.binary = memory_recording_plugin(cls.workdir, inner, cls.rss_file)
+        cls.binary, cls.rss_file = peak_recording_plugin(cls.workdir)
 
     @classmethod
     def tearDownClass(cls):
