@@ -1,6 +1,7 @@
-// What a plain-HTTP service sends back: the head, the body's framing and gzip. Input:
-// one byte choosing the method and how many bytes each read hands over, then the
-// answer's bytes.
+// What a service sends back, over either connection: the head, the body's framing and
+// gzip. Input: one byte choosing the method and how many bytes each read hands over,
+// then the answer's bytes. The answer is read twice, in one read and in pieces: how the
+// bytes were split into reads (TCP segments, TLS records) must never change the result.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,16 @@ class PiecewiseStream : public http::ByteStream {
   std::size_t piece_;
 };
 
+// Everything a caller sees of a read, as one text.
+std::string outcome(const util::Result<http::Response>& read) {
+  if (read.err) return "error: " + *read.err;
+  const http::Response& r = read.value;
+  std::string text = r.proto + " " + std::to_string(r.statusCode) + " " + r.reasonPhrase + "\n";
+  for (const auto& [name, value] : r.headers) text += name + ": " + value + "\n";
+  text += "body error: " + r.bodyError.value_or("none") + "\n" + r.body;
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,8 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = 0; at < answer.size(); at += piece) inPieces.append(split, answer.substr(at, piece));
   if (whole != split) fuzz_support::Fail("heads are rewritten alike however the reads split them", split);
 
-  PiecewiseStream stream(answer, piece);
-  util::Result<http::Response> response = http::ReadResponse(stream, method);
+  PiecewiseStream inOneRead(answer, answer.size() + 1);
+  const std::string once = outcome(http::ReadResponse(inOneRead, method));
+  PiecewiseStream inReads(answer, piece);
+  util::Result<http::Response> response = http::ReadResponse(inReads, method);
+  if (outcome(response) != once) {
+    fuzz_support::Fail("an answer reads the same however the reads split it", outcome(response) + "\n---\n" + once);
+  }
   if (response.err) return 0;
   if (http::FindHeader(response.value.headers, "Transfer-Encoding") != nullptr) {
     fuzz_support::Fail("the chunks undone are no longer described", "");

@@ -1,10 +1,10 @@
 #pragma once
-// An answer's body as both transports take it in, so that it is bounded and decoded
-// the same way over either: the bytes as sent (their framing undone) are inflated when
-// the answer is gzip, and held within the body limit (body_limit.h). Every byte received
-// for the body, framing included, is also counted against that limit, so that an answer
-// that delivers little or nothing for what it sends (chunks that are nearly all
-// framing, an endless run of empty gzip members) ends all the same.
+// An answer's body as the reader takes it in, over either connection: the bytes as sent
+// (their framing undone) are inflated when the answer is gzip, and held within the body
+// limit (body_limit.h). Every byte received for the body, framing included, is also
+// counted against that limit, so that an answer that delivers little or nothing for
+// what it sends (chunks that are nearly all framing, an endless run of empty gzip
+// members) ends all the same.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
-// The most answer body the client holds, counted after decompression, whichever
-// transport reads it: without a bound, a service (or anyone on the path of a plain
+// The most answer body the client holds, counted after decompression, over either
+// connection: without a bound, a service (or anyone on the path of a plain
 // call) could end the program with an endless body or a small gzip body that inflates
 // past any memory.
 #include <cstddef>

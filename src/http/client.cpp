@@ -55,6 +55,11 @@ RedirectAction RedirectPolicy(std::string_view method, int statusCode) {
   return RedirectAction::kReturn;
 }
 
+const std::string* FollowedLocation(std::string_view method, int statusCode, const Headers& headers) {
+  if (RedirectPolicy(method, statusCode) == RedirectAction::kReturn) return nullptr;
+  return FindHeader(headers, "Location");
+}
+
 util::Result<Response> Do(Transport& transport, const Request& request) {
   // Every error names the caller's method, whatever method a redirect turned it into.
   auto fail = [&request](std::string_view where, std::string_view reason) {
@@ -70,11 +75,11 @@ util::Result<Response> Do(Transport& transport, const Request& request) {
     auto answer = transport.roundTrip(url, current);
     if (answer.err) return fail(current.url, *answer.err);
     Response& response = answer.value;
+    const std::string* location = FollowedLocation(current.method, response.statusCode, response.headers);
+    // The exchange read nothing of a followed answer's body (and a transport that did
+    // leaves its failure to read it unheeded).
+    if (location == nullptr) return answer;
     const RedirectAction action = RedirectPolicy(current.method, response.statusCode);
-    const std::string* location = FindHeader(response.headers, "Location");
-    // The body of an answer that is followed is dropped unread, and with it any
-    // failure to read it.
-    if (action == RedirectAction::kReturn || location == nullptr) return answer;
 
     auto next = ResolveReference(url, *location);
     if (next.err) {

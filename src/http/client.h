@@ -28,8 +28,9 @@ struct Response {
   util::Error bodyError;
 };
 
-// Makes one exchange and follows nothing. Implementations: the libcurl transport and
-// the fakes of the tests.
+// Makes one exchange and follows nothing. Implementations: the exchange over a
+// connection (exchange.h: a TCP socket of our own for http, a TLS connection made by
+// libcurl for https) and the scripted transport of the unit tests.
 class Transport {
  public:
   virtual ~Transport() = default;
@@ -53,6 +54,11 @@ RedirectAction RedirectPolicy(std::string_view method, int statusCode);
 
 // The most requests of one call: a redirect answer to the last of them fails the call.
 inline constexpr int kMaxRequests = 10;
+
+// The Location that an answer with `statusCode` and `headers` to a `method` request
+// leads to, or nullptr when the answer is the caller's (RedirectPolicy says kReturn, or
+// no Location is given). An answer that is followed is never read past its head.
+const std::string* FollowedLocation(std::string_view method, int statusCode, const Headers& headers);
 
 // Sends `request` and follows redirects. A followed request carries only a Referer of
 // the caller's headers' kind (never the caller's own headers) and no body. Errors

@@ -1,6 +1,5 @@
 #pragma once
-// The transport that speaks HTTP through the system's libcurl, loaded on first use so
-// that runs which never call the service do not pay for loading it.
+// Exchanges over connections that libcurl makes (curl_connection.h): TLS for "https".
 #include <memory>
 
 #include "http/client.h"

@@ -1,6 +1,5 @@
 #pragma once
-// HTTP/1.1 spoken directly over one TCP connection per exchange, for "http" URLs: no
-// library has to be loaded, so a call to a plain endpoint costs only the call itself.
+// Exchanges over a TCP connection of our own (plain_connection.h), for "http" URLs.
 #include <memory>
 
 #include "http/client.h"

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/parser.hpp>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "http/answer_body.h"
+#include "http/answer_parser.h"
 #include "http/framing_limits.h"
 #include "http/head_normaliser.h"
 #include "http/headers.h"
@@ -20,62 +19,13 @@ namespace http {
 namespace {
 
 namespace beast_http = boost::beast::http;
-using boost::system::error_code;
+using boost::beast::error_code;
 
 constexpr std::size_t kReadSize = 64 * 1024;
 
-// The parser's body type: the bytes go to the AnswerBody made once the head is read.
-struct ParsedBody {
-  struct value_type {
-    AnswerBody* answer = nullptr;  // set once the head is read
-    util::Error refused;           // why the reader stopped taking bytes
-  };
-
-  class reader {
-   public:
-    template <bool isRequest, class Fields>
-    reader(beast_http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
-
-    // Called when the body begins, after the head (the reader itself is made with the parser).
-    void init(const boost::optional<std::uint64_t>& length, error_code& ec) {
-      ec = {};
-      if (length) body_.answer->expect(*length);
-    }
-
-    template <class ConstBufferSequence>
-    std::size_t put(const ConstBufferSequence& buffers, error_code& ec) {
-      std::size_t taken = 0;
-      ec = {};
-      for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers);
-           ++it) {
-        boost::asio::const_buffer piece = *it;
-        if (util::Error err = body_.answer->put(std::string_view(static_cast<const char*>(piece.data()), piece.size()))) {
-          return refuse(std::move(*err), ec, taken);
-        }
-        taken += piece.size();
-      }
-      return taken;
-    }
-
-    // Also called, with no answer set yet, for an answer that has no body at all.
-    void finish(error_code& ec) {
-      ec = {};
-      if (body_.answer == nullptr) return;
-      if (util::Error err = body_.answer->finish()) refuse(std::move(*err), ec, 0);
-    }
-
-   private:
-    std::size_t refuse(std::string reason, error_code& ec, std::size_t taken) {
-      body_.refused = std::move(reason);
-      ec = beast_http::error::body_limit;  // stops the parser; the reason is the reader's own
-      return taken;
-    }
-
-    value_type& body_;
-  };
-};
-
-using Parser = beast_http::response_parser<ParsedBody>;
+// The parser judges a status line only with 13 bytes in hand (the version, a blank, the
+// code and the byte after it), even when a head ends before them.
+constexpr std::size_t kStatusLineLookahead = 13;
 
 // The stream with the bytes read but not yet parsed in front of it, heads already in
 // the form the parser takes.
@@ -87,6 +37,15 @@ class PendingBytes {
   void consume(std::size_t count) {
     start_ += count;
     consumed_ += count;
+    searched_ -= std::min(searched_, count);
+  }
+  // Whether the bytes in front hold the blank line that ends a head (every line end is
+  // CRLF by then).
+  bool holdsHeadEnd() {
+    const std::string_view bytes = view();
+    if (bytes.find("\r\n\r\n", searched_ < 3 ? 0 : searched_ - 3) != std::string_view::npos) return true;
+    searched_ = bytes.size();
+    return false;
   }
   // Bytes handed to the parser so far.
   std::size_t consumed() const { return consumed_; }
@@ -101,6 +60,7 @@ class PendingBytes {
     util::Result<std::size_t> got = stream_.Read(chunk_.get(), kReadSize);
     if (got.err) return util::Result<bool>::failure(*got.err);
     heads_.append(buffer_, std::string_view(chunk_.get(), got.value));
+    if (heads_.passedHeadLimit()) return util::Result<bool>::failure(HeaderLimitText());
     receivedAny_ = receivedAny_ || got.value > 0;
     return {got.value > 0, std::nullopt};
   }
@@ -112,6 +72,7 @@ class PendingBytes {
   HeadNormaliser heads_;
   std::size_t start_ = 0;
   std::size_t consumed_ = 0;
+  std::size_t searched_ = 0;  // bytes in front already searched for a head's end
   bool receivedAny_ = false;
 };
 
@@ -126,36 +87,32 @@ bool isChunkError(const error_code& ec) {
   return ec == beast_http::error::bad_chunk || ec == beast_http::error::bad_chunk_extension;
 }
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// What is bounded while a body is read, beyond what the parser bounds itself: every
-// byte received for the body counts against the body limit, and a chunked body's
-// framing stays within the framing limits. The parser sets no limit on a chunk line or
-// the trailer section, and takes neither before it is whole: until then their bytes
-// wait in front of it.
+// What bounds a body while it is read, beyond what the parser bounds itself: every byte
+// received for the body counts against the body limit, and a chunked body's framing
+// stays within the framing limits. The parser sets no limit on a chunk line or the
+// trailer section, and takes neither before it is whole: until then their bytes wait in
+// front of it. A line is judged before the parser sees it, so that neither the parser's
+// verdict on a line past the limit nor where the reads ended changes the outcome.
 class BodyWatch {
  public:
   BodyWatch(AnswerBody& answer, std::size_t headerBytesLeft) : answer_(answer), headerBytesLeft_(headerBytesLeft) {}
-  BodyWatch(const BodyWatch&) = delete;
-  BodyWatch& operator=(const BodyWatch&) = delete;
 
-  // Before the body's first byte reaches the parser.
-  void attach(Parser& parser) { parser.on_chunk_header(onChunkHeader_); }
-
-  // Before `bytes` are handed to the parser.
-  void putting(std::string_view bytes) {
-    putStart_ = bytes.data();
-    trailerStart_ = nullptr;
+  // Before `bytes` are fed, the parser being before a chunk's line: the line must end
+  // (with the CR that the parser wants an LF after) early enough.
+  static util::Error beforeChunkLine(std::string_view bytes, bool crlfFirst) {
+    if (crlfFirst) bytes.remove_prefix(std::min<std::size_t>(bytes.size(), 2));  // the parser checks them
+    const std::size_t most = kMaxFramingLineBytes - 2;
+    if (bytes.size() >= most && bytes.substr(0, most).find('\r') == std::string_view::npos) {
+      return FramingLineTooLongText();
+    }
+    return std::nullopt;
   }
 
-  // After the parser took the first `used` of the bytes put, or stopped on `ec`.
-  util::Error took(std::size_t used, const Parser& parser, const error_code& ec) {
-    if (refused_) return refused_;
+  // After the parser took `used` bytes, or stopped.
+  util::Error took(std::size_t used, const AnswerParser& parser) const {
+    if (parser.refused()) return parser.refused();
     if (util::Error err = answer_.received(used)) return err;
-    if (!ec && parser.is_done() && trailerStart_ != nullptr &&
-        static_cast<std::size_t>(putStart_ + used - trailerStart_) > headerBytesLeft_) {
-      return HeaderLimitText();
-    }
+    if (parser.trailerBytes() > headerBytesLeft_) return HeaderLimitText();
     return std::nullopt;
   }
 
@@ -163,78 +120,105 @@ class BodyWatch {
   // the last chunk's line and a trailer section not yet ended.
   util::Error waiting(std::string_view bytes) const {
     if (bytes.substr(0, 2) == "\r\n") bytes.remove_prefix(2);  // the end of the chunk before
-    const std::size_t lineEnd = bytes.substr(0, kMaxFramingLineBytes).find("\r\n");
-    if (lineEnd == std::string_view::npos) {
-      if (bytes.size() >= kMaxFramingLineBytes) return FramingLineTooLongText();
-      return std::nullopt;
-    }
-    if (bytes.size() - lineEnd - 2 > headerBytesLeft_) return HeaderLimitText();
+    const std::size_t lineEnd = bytes.find("\r\n");
+    if (lineEnd != std::string_view::npos && bytes.size() - lineEnd - 2 > headerBytesLeft_) return HeaderLimitText();
     return std::nullopt;
   }
 
  private:
-  // The parser has read a chunk's line whole (the last one only with the trailer
-  // section after it): `extensions` lies in the bytes put, right after the size's digits.
-  void chunkHeader(std::uint64_t size, boost::beast::string_view extensions, error_code& ec) {
-    const char* digits = extensions.data();
-    while (digits > putStart_ && isHexDigit(digits[-1])) --digits;
-    const std::size_t line = static_cast<std::size_t>(extensions.data() - digits) + extensions.size() + 2;
-    if (line >= kMaxFramingLineBytes) {
-      refused_ = FramingLineTooLongText();
-      ec = beast_http::error::bad_chunk_extension;
-      return;
-    }
-    if (size == 0) trailerStart_ = extensions.data() + extensions.size() + 2;
-  }
-
   AnswerBody& answer_;
   const std::size_t headerBytesLeft_;
-  std::function<void(std::uint64_t, boost::beast::string_view, error_code&)> onChunkHeader_ =
-      [this](std::uint64_t size, boost::beast::string_view extensions, error_code& ec) {
-        chunkHeader(size, extensions, ec);
-      };
-  const char* putStart_ = nullptr;
-  const char* trailerStart_ = nullptr;  // in the bytes put last, once the last chunk's line is read
-  util::Error refused_;
 };
 
-// Feeds the parser until it is done with what it was asked for: the head, or with
-// `body` the whole message. Returns the error text, or nothing when done.
-util::Error feed(Parser& parser, PendingBytes& pending, BodyWatch* body) {
-  auto finished = [&] { return body == nullptr ? parser.is_header_done() : parser.is_done(); };
-  while (!finished()) {
+// The error for the parser's code `ec`, which stopped it on `bytes` (a head is handed
+// to it whole, so they begin with the head).
+std::string parseError(const AnswerParser& parser, const error_code& ec, std::string_view bytes) {
+  if (!parser.is_header_done()) {
+    if (ec == beast_http::error::header_limit) return HeaderLimitText();
+    return "malformed HTTP response " + firstLine(bytes) + ": " + ec.message();
+  }
+  // In a trailer, the parser's own bound on a field folded over several lines.
+  if (ec == beast_http::error::header_limit) return FramingLineTooLongText();
+  return isChunkError(ec) ? std::string("malformed chunked encoding") : ec.message();
+}
+
+// Whether `line` (a status line with its line end) is one the parser refuses: it is
+// handed over alone, as a head without fields.
+util::Error checkStatusLine(std::string_view line, std::size_t budget) {
+  const std::string head = std::string(line) + "\r\n";
+  AnswerParser alone;
+  alone.header_limit(static_cast<std::uint32_t>(budget));
+  alone.eager(false);
+  error_code ec;
+  alone.feed(head, ec);
+  if (!ec || ec == beast_http::error::need_more || ec == beast_http::error::header_limit) return std::nullopt;
+  return parseError(alone, ec, head);
+}
+
+// Reads a head, `budget` bytes at most. The parser reads on when it has seen only part
+// of a head, and then judges it by what it saw: so that where the reads ended never
+// changes the outcome, it is handed a head only whole (up to its blank line, and no
+// fewer bytes than it looks at), or once the budget is spent, or the stream has ended.
+// A status line the parser refuses is refused as soon as it has come whole, since
+// what follows it cannot mend it.
+util::Error readHead(AnswerParser& parser, PendingBytes& pending, std::size_t budget) {
+  bool ended = false;
+  bool wantsMore = false;  // the parser was handed all there was, and waits for more
+  bool statusLineChecked = false;
+  for (;;) {
+    const std::string_view bytes = pending.view();
+    const bool whole =
+        ended || bytes.size() > budget || (bytes.size() >= kStatusLineLookahead && pending.holdsHeadEnd());
+    if (whole && !wantsMore) {
+      if (bytes.empty()) return std::string(pending.receivedAny() ? "unexpected EOF" : "EOF");
+      error_code ec;
+      pending.consume(parser.feed(bytes, ec));
+      if (parser.is_header_done()) return std::nullopt;
+      if (ec && ec != beast_http::error::need_more) return parseError(parser, ec, bytes);
+      if (ended) return std::string("unexpected EOF");
+      wantsMore = true;
+      continue;
+    }
+    if (!statusLineChecked) {
+      const std::size_t lineEnd = bytes.find("\r\n");
+      if (lineEnd != std::string_view::npos) {
+        statusLineChecked = true;
+        if (util::Error err = checkStatusLine(bytes.substr(0, lineEnd + 2), budget)) return err;
+      }
+    }
+    util::Result<bool> more = pending.fill();
+    if (more.err) return more.err;
+    ended = !more.value;
+    wantsMore = false;
+  }
+}
+
+// Feeds the parser the body, up to the answer's end. Returns the error text, or
+// nothing when the answer ended well.
+util::Error readBody(AnswerParser& parser, PendingBytes& pending, const BodyWatch& watch) {
+  while (!parser.is_done()) {
     error_code ec;
     const std::string_view bytes = pending.view();
     if (!bytes.empty()) {
-      if (body != nullptr) body->putting(bytes);
-      const std::size_t used = parser.put(boost::asio::const_buffer(bytes.data(), bytes.size()), ec);
+      if (parser.atChunkLine()) {
+        if (util::Error err = BodyWatch::beforeChunkLine(bytes, parser.crlfBeforeChunkLine())) return err;
+      }
+      const std::size_t used = parser.feed(bytes, ec);
       pending.consume(used);
-      if (body != nullptr) {
-        if (util::Error err = body->took(used, parser, ec)) return err;
-      }
+      if (util::Error err = watch.took(used, parser)) return err;
       if (!ec) continue;
-      if (ec != beast_http::error::need_more) {
-        if (ec == beast_http::error::header_limit) return HeaderLimitText();
-        if (!parser.is_header_done()) return "malformed HTTP response " + firstLine(bytes) + ": " + ec.message();
-        return isChunkError(ec) ? std::string("malformed chunked encoding") : ec.message();
-      }
-      if (body != nullptr) {
-        if (util::Error err = body->waiting(pending.view())) return err;
-      }
+      if (ec != beast_http::error::need_more) return parseError(parser, ec, bytes);
+      if (util::Error err = watch.waiting(pending.view())) return err;
     }
     util::Result<bool> more = pending.fill();
     if (more.err) return more.err;
     if (more.value) continue;
     // The stream ended: that completes a body that runs to the end, and nothing else.
-    if (!parser.is_header_done()) return std::string(pending.receivedAny() ? "unexpected EOF" : "EOF");
     parser.put_eof(ec);
+    if (parser.refused()) return parser.refused();
     if (ec) return std::string("unexpected EOF");
   }
   return std::nullopt;
-}
-
-std::string protoOf(unsigned version) {
-  return "HTTP/" + std::to_string(version / 10) + "." + std::to_string(version % 10);
 }
 
 }  // namespace
@@ -244,40 +228,42 @@ util::Result<Response> ReadResponse(ByteStream& stream, std::string_view method)
   // Interim answers (100 Continue and the like) come before the real one; each gets a
   // parser of its own, and all of them share one budget of header bytes with the real
   // one's head and trailer section.
-  std::unique_ptr<Parser> parser;
+  std::unique_ptr<AnswerParser> parser;
   for (;;) {
-    parser = std::make_unique<Parser>();
+    parser = std::make_unique<AnswerParser>();
     parser->header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes - pending.consumed()));
     // The parser's own limit would count the bytes on the wire, gzip or not: the body
     // limit is kept by the AnswerBody, on the body as delivered. (Written as the largest
     // value: this Boost compares lengths against an empty limit as if it were smaller.)
     parser->body_limit(std::numeric_limits<std::uint64_t>::max());
-    // The head alone first, so that its fields are taken before a trailer adds to them.
+    // One step at a time: the head alone first, since whether and how the body is read
+    // depends on it.
     parser->eager(false);
     if (method == "HEAD") parser->skip(true);
-    if (util::Error err = feed(*parser, pending, nullptr)) return util::Result<Response>::failure(*err);
-    if (!IsInterimStatus(parser->get().result_int())) break;
+    if (util::Error err = readHead(*parser, pending, kMaxHeaderBytes - pending.consumed())) {
+      return util::Result<Response>::failure(*err);
+    }
+    if (!IsInterimStatus(static_cast<int>(parser->status()))) break;
     if (pending.consumed() >= kMaxHeaderBytes) return util::Result<Response>::failure(HeaderLimitText());
   }
 
   Response response;
-  const auto& head = parser->get();
-  response.proto = protoOf(head.version());
-  response.statusCode = head.result_int();
-  response.reasonPhrase = std::string(head.reason());
-  for (const auto& field : head) {
-    response.headers.emplace_back(CanonicalHeaderKey(std::string_view(field.name_string().data(), field.name_string().size())),
-                                  std::string(field.value()));
+  response.proto = parser->proto();
+  response.statusCode = static_cast<int>(parser->status());
+  response.reasonPhrase = parser->reason();
+  response.headers = parser->fields();
+  // Nothing of a followed answer is wanted past its head: the connection is closed
+  // with the body unread, however long the peer would go on sending it.
+  if (FollowedLocation(method, response.statusCode, response.headers) != nullptr) {
+    response.headers = DeliveredHeaders(response.headers, false);
+    return {std::move(response), std::nullopt};
   }
   AnswerBody answer(response.headers);
-  BodyWatch watch(answer, kMaxHeaderBytes - std::min(kMaxHeaderBytes, pending.consumed()));
-  ParsedBody::value_type& body = parser->get().body();
-  body.answer = &answer;
-  watch.attach(*parser);
-  parser->eager(true);
-  response.bodyError = feed(*parser, pending, &watch);
-  // When the reader stopped the parser, its reason says what the parser's code cannot.
-  if (body.refused) response.bodyError = std::move(body.refused);
+  const BodyWatch watch(answer, kMaxHeaderBytes - std::min(kMaxHeaderBytes, pending.consumed()));
+  parser->bodyTo(answer);
+  // One step at a time (a chunk's line, or what there is of its bytes), so that each
+  // chunk line is judged before the parser sees it.
+  response.bodyError = readBody(*parser, pending, watch);
   response.body = answer.take();
   response.headers = DeliveredHeaders(response.headers, answer.inflates());
   return {std::move(response), std::nullopt};

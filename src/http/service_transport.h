@@ -1,6 +1,7 @@
 #pragma once
-// The transport of the service calls: HTTP spoken directly for "http" URLs, libcurl
-// for "https" (loaded only when an https URL is met).
+// The transport of the service calls: one exchange (exchange.h) over a TCP connection
+// of our own for "http" URLs, over a TLS connection made by libcurl for "https" (loaded
+// only when an https URL is met).
 #include <memory>
 
 #include "http/client.h"

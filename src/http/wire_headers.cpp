@@ -41,6 +41,23 @@ Headers WireHeaderBlock(const Url& url, const Request& request) {
   return block;
 }
 
+std::string RequestHead(std::string_view method, const Url& url, const Headers& block) {
+  std::string out(method);
+  out += " " + url.requestTarget() + " HTTP/1.1\r\n";
+  AppendHeaderLines(out, block);
+  return out;
+}
+
+void AppendHeaderLines(std::string& out, const Headers& headers) {
+  for (const auto& [name, value] : headers) {
+    out += name;
+    out += ": ";
+    out += value;
+    out += "\r\n";
+  }
+  out += "\r\n";
+}
+
 bool IsGzip(std::string_view value) { return iequals(TrimBlanks(value), kOfferedEncoding); }
 
 Headers DeliveredHeaders(const Headers& received, bool gzipUndone) {

@@ -1,6 +1,6 @@
 #pragma once
-// The header blocks both transports send and deliver, so that a request goes out the
-// same way whichever transport carries it, and the trace's dump shows exactly that.
+// The request head as it is sent and as the trace's dump shows it, written by one
+// function for both; and the headers an answer is delivered with.
 #include <string>
 #include <string_view>
 
@@ -8,7 +8,7 @@
 
 namespace http {
 
-// The content coding both transports offer (Accept-Encoding) and undo.
+// The content coding the client offers (Accept-Encoding) and undoes.
 inline constexpr std::string_view kOfferedEncoding = "gzip";
 
 // The client's own User-Agent: this plug-in and its version.
@@ -18,16 +18,24 @@ std::string UserAgent();
 // and every POST or PUT.
 bool SendsBody(const Request& request);
 
-// The header block a transport sends: Host, User-Agent, the gzip offer, the request's
-// own headers, and Content-Length when it sends a body.
+// The header block a request is sent with: Host, User-Agent, the gzip offer, the
+// request's own headers, and Content-Length when it sends a body.
 Headers WireHeaderBlock(const Url& url, const Request& request);
+
+// The request line ("<method> <target> HTTP/1.1"), one "Name: value" line per header of
+// `block`, and the empty line that ends the head.
+std::string RequestHead(std::string_view method, const Url& url, const Headers& block);
+
+// Appends one "Name: value" line per header, and the empty line after them.
+void AppendHeaderLines(std::string& out, const Headers& headers);
 
 // Whether `value` names gzip (as a Content-Encoding, in any letter case).
 bool IsGzip(std::string_view value);
 
 // The headers as delivered to callers: the framing that was undone (chunks, and gzip
-// when `gzipUndone`) is no longer described. Neither is a chunked answer's trailer:
-// the usual client keeps its fields apart and drops the Trailer header announcing them.
+// when `gzipUndone`) is no longer described. Neither is a chunked answer's trailer: its
+// fields come after the body and are not delivered, so the Trailer header announcing
+// them would name headers that are not there.
 Headers DeliveredHeaders(const Headers& received, bool gzipUndone);
 
 }  // namespace http

@@ -15,6 +15,9 @@
     with service.CannedAnswerServer(head, repeated=b"0" * 65536) as server:
         ...                                       # then those bytes again and again
 
+    with service.CannedAnswerServer(answer, tls=True, pieces=service.SPLIT_PIECES) as server:
+        ...                                       # the answer in many small writes
+
 Standard library only; the CA and certificates are made with the `openssl` command.
 """
 
@@ -214,16 +217,25 @@ class FakeService:
             return f.read().decode("utf-8", errors="replace")
 
 
+# Write sizes that split an answer at many places, lines and their ends included.
+SPLIT_PIECES = (1, 3, 7, 64, 509, 1021, 4093)
+
+
 class CannedAnswerServer:
     """Answers every connection on loopback with the same bytes, exactly as given, once
     the request's head has arrived; over TLS with the test CA's certificate if asked.
     With `repeated`, those bytes follow again and again, never held more than once, until
-    the client hangs up or stops reading, or `cap` bytes of them were sent."""
+    the client hangs up or stops reading, or `cap` bytes of them were sent.
+    With `pieces` (write sizes, taken in turn), the answer goes out in many writes, each
+    sent at once (TCP_NODELAY) and followed by a short pause, so that the client reads it
+    in many pieces; over TLS each write is a record of its own."""
 
-    def __init__(self, answer, tls=False, repeated=None, cap=1 << 30):
+    def __init__(self, answer, tls=False, repeated=None, cap=1 << 30, pieces=None, pause=0.0005):
         self.answer = answer
         self.repeated = repeated
         self.cap = cap
+        self.pieces = pieces
+        self.pause = pause
         self.context = None
         self.env = {}
         if tls:
@@ -251,7 +263,7 @@ class CannedAnswerServer:
                     if not piece:
                         break
                     head += piece
-                conn.sendall(self.answer)
+                self._send_answer(conn)
                 sent = 0
                 while self.repeated and sent < self.cap:
                     conn.sendall(self.repeated)
@@ -260,6 +272,18 @@ class CannedAnswerServer:
                 pass  # a client that hung up, stopped reading or refused the handshake
             finally:
                 conn.close()
+
+    def _send_answer(self, conn):
+        if not self.pieces:
+            conn.sendall(self.answer)
+            return
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        answer, at, turn = memoryview(self.answer), 0, 0
+        while at < len(answer):
+            size = self.pieces[turn % len(self.pieces)]
+            conn.sendall(answer[at:at + size])
+            at, turn = at + size, turn + 1
+            time.sleep(self.pause)
 
     def close(self):
         try:

@@ -115,17 +115,23 @@ def memory_recording_plugin(directory, inner, rss_file):
     return path
 
 
+def peak_recording_plugin(directory):
+    """(binary, rss file): the plug-in under ADDRESS_SPACE_KIB of address space (which
+    makes a reader that holds what it is sent fail fast; a sanitizer build runs without
+    it), with its peak resident memory written to the file by memory_recording_plugin."""
+    rss_file = os.path.join(directory, "rss.txt")
+    inner = harness.plugin_binary() if harness.sanitizer_build() else \
+        harness.address_limited_plugin(directory, ADDRESS_SPACE_KIB)
+    return memory_recording_plugin(directory, inner, rss_file), rss_file
+
+
 class BoundedFramingTest(unittest.TestCase):
     maxDiff = None
 
     @classmethod
     def setUpClass(cls):
         cls.workdir = tempfile.mkdtemp(prefix="quillmar-framing-")
-        cls.rss_file = os.path.join(cls.workdir, "rss.txt")
-        # The address space limit makes a reader that holds what it is sent fail fast.
-        inner = harness.plugin_binary() if harness.sanitizer_build() else \
-            harness.address_limited_plugin(cls.workdir, ADDRESS_SPACE_KIB)
-        cls.binary = memory_recording_plugin(cls.workdir, inner, cls.rss_file)
+        cls.binary, cls.rss_file = peak_recording_plugin(cls.workdir)
 
     @classmethod
     def tearDownClass(cls):

@@ -1,4 +1,4 @@
-// The libcurl transport against the simulated service on loopback.
+// The transport whose connections libcurl makes, against the simulated service on loopback.
 #include <gtest/gtest.h>
 
 #include "fake_service_process.h"
@@ -95,7 +95,7 @@ TEST_F(CurlTransportTest, OffersGzipAndDecodesIt) {
   }
 }
 
-// libcurl hands the trailer's fields to the header callback after the head.
+// The trailer's fields come after the body: they are not headers.
 TEST_F(CurlTransportTest, DeliversNeitherTheTrailerNorItsAnnouncement) {
   FakeServiceProcess svc({.rulesJson = R"([{"trailers": [["X-Trailer", "t"]], "headers": [["X-Before", "b"]]}])"});
   auto got = send(get(svc.url() + "/v1/info/"));
@@ -177,8 +177,8 @@ TEST_F(CurlTransportTest, ABodyCutShortKeepsTheAnswerAndReportsTheBody) {
   ASSERT_TRUE(dropped.err);
 }
 
-// libcurl hands the body over already inflated, in pieces of its own choosing: the
-// limit counts those, and the room made for them stays within it too.
+// The body limit counts the body as delivered (inflated), and the room made for it stays
+// within the limit too.
 TEST_F(CurlTransportTest, HoldsABodyOfExactlyTheLimitAndRefusesOneByteMore) {
   const std::string limit = std::to_string(kMaxBodyBytes);
   const std::string more = std::to_string(kMaxBodyBytes + 1);

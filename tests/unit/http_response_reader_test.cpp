@@ -403,6 +403,177 @@ TEST(ReadResponse, FailsWithoutACompleteHead) {
   }
 }
 
+// Beast's own message store held at most 64 KiB a field and threw past that; a field
+// of any length within the head budget is read like any other, wherever it stands.
+TEST(ReadResponse, ReadsAFieldOfAnyLengthWithinTheBudget) {
+  const std::string big(70000, 'a');
+  const std::string name = "X-" + std::string(70000, 'n');
+  struct Case {
+    std::string what;
+    std::string bytes;
+    const char* method;
+    int status;
+    std::string reason;
+    Headers headers;
+  };
+  const Case cases[] = {
+      {"a value in the head", "HTTP/1.1 200 OK\r\nX-Big: " + big + "\r\nContent-Length: 2\r\n\r\n{}", "GET", 200, "OK",
+       {{"X-Big", big}, {"Content-Length", "2"}}},
+      {"a name in the head", "HTTP/1.1 404 Not Found\r\n" + name + ": v\r\nContent-Length: 2\r\n\r\n{}", "GET", 404,
+       "Not Found", {{CanonicalHeaderKey(name), "v"}, {"Content-Length", "2"}}},
+      {"a reason phrase", "HTTP/1.1 200 " + big + "\r\nContent-Length: 2\r\n\r\n{}", "GET", 200, big,
+       {{"Content-Length", "2"}}},
+      {"a Location of an answer that is not followed", "HTTP/1.1 302 Found\r\nLocation: /" + big +
+       "\r\nContent-Length: 2\r\n\r\n{}", "DELETE", 302, "Found", {{"Location", "/" + big}, {"Content-Length", "2"}}},
+      {"a value in an interim head", "HTTP/1.1 103 Early Hints\r\nLink: " + big + "\r\n\r\nHTTP/1.1 200 OK\r\n"
+       "Content-Length: 2\r\n\r\n{}", "GET", 200, "OK", {{"Content-Length", "2"}}},
+      {"a value in a trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-Big: " + big +
+       "\r\n\r\n", "GET", 200, "OK", {}},
+      {"a value folded over lines", "HTTP/1.1 200 OK\r\nX-Big: " + big + "\r\n " + big + " \r\n\t" + big +
+       "\r\nContent-Length: 2\r\n\r\n{}", "GET", 200, "OK",
+       {{"X-Big", big + " " + big + " " + big}, {"Content-Length", "2"}}},
+      {"a value folded over lines, bare line ends", "HTTP/1.1 200 OK\nX-Big: a \n  \n b\nContent-Length: 2\n\n{}", "GET",
+       200, "OK", {{"X-Big", "a b"}, {"Content-Length", "2"}}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {std::size_t{4093}, std::size_t{65536}}) {
+      util::Result<Response> got = read(c.bytes, piece, c.method);
+      ASSERT_FALSE(got.err) << c.what << ": " << *got.err;
+      EXPECT_EQ(got.value.statusCode, c.status) << c.what;
+      EXPECT_TRUE(got.value.reasonPhrase == c.reason) << c.what;
+      EXPECT_TRUE(got.value.headers == c.headers) << c.what;  // not printed: 70 KB values
+      EXPECT_EQ(got.value.body, "{}") << c.what;
+      EXPECT_FALSE(got.value.bodyError) << c.what << ": " << *got.value.bodyError;
+    }
+  }
+}
+
+// The parser holds a folded trailer field in a buffer of 4 KiB: past that, the trailer
+// is refused like a framing line that is too long.
+TEST(ReadResponse, RefusesATrailerFieldFoldedPastTheFramingLineLimit) {
+  const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-T: a\r\n ";
+  for (std::size_t length : {std::size_t{4000}, std::size_t{5000}}) {
+    util::Result<Response> got = read(head + std::string(length, 'b') + "\r\n\r\n", 4096);
+    ASSERT_FALSE(got.err) << *got.err;
+    EXPECT_EQ(got.value.bodyError.value_or(""), length < 4096 ? "" : "header line too long") << length;
+  }
+}
+
+// Whether an answer is followed is decided on its head alone, by the rule Do follows
+// (FollowedLocation); a followed answer's body is never read, however long it goes on.
+TEST(ReadResponse, EndsAnAnswerThatIsFollowedWithItsHead) {
+  struct Case {
+    const char* method;
+    std::string head;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"GET", "HTTP/1.1 302 Found\r\nLocation: /next\r\n", true},
+      {"GET", "HTTP/1.1 307 Temporary Redirect\r\nTransfer-Encoding: chunked\r\nLocation: /next\r\n", true},
+      {"PUT", "HTTP/1.1 303 See Other\r\nLocation: /next\r\n", true},
+      {"POST", "HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 999999999999\r\n", true},
+      {"GET", "HTTP/1.1 302 Found\r\n", false},                           // no Location
+      {"DELETE", "HTTP/1.1 302 Found\r\nLocation: /next\r\n", false},     // not followed for DELETE
+      {"GET", "HTTP/1.1 308 Permanent Redirect\r\nLocation: /next\r\n", false},
+      {"PUT", "HTTP/1.1 307 Temporary Redirect\r\nLocation: /next\r\n", false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.method) + " " + c.head.substr(0, c.head.find('\r'));
+    if (c.followed) {
+      EndlessAnswer stream(c.head + "\r\n", "x");
+      util::Result<Response> got = ReadResponse(stream, c.method);
+      ASSERT_FALSE(got.err) << what << ": " << *got.err;
+      EXPECT_EQ(*FindHeader(got.value.headers, "Location"), "/next") << what;
+      EXPECT_TRUE(got.value.body.empty()) << what;
+      EXPECT_FALSE(got.value.bodyError) << what;
+      EXPECT_LE(stream.sent(), 64u * 1024) << what << ": the body was read";
+    } else {
+      util::Result<Response> got = read(c.head + "Content-Length: 4\r\n\r\nbody", 7, c.method);
+      ASSERT_FALSE(got.err) << what << ": " << *got.err;
+      EXPECT_EQ(got.value.body, "body") << what;
+    }
+  }
+}
+
+// Every way of splitting an answer into reads (TCP segments, TLS records) gives the same
+// outcome, also where the parser would judge a broken answer early on some of them: a
+// status line shorter than what it looks at, a head with a bad field behind a status
+// line that came first, a long chunk line whose CR is no line end, a trailer past the
+// budget with a field the parser refuses.
+TEST(ReadResponse, ReadsTheSameHoweverTheBytesAreSplit) {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  std::string bigTrailer;
+  while (bigTrailer.size() <= kMaxHeaderBytes) bigTrailer += "X-T: " + std::string(40, 'y') + "\r\n";
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::string outcome;  // the error, else the body error, else the body
+  };
+  const Case cases[] = {
+      {"a short head that is no head", " 93\n\n{}", "malformed HTTP response \" 93\": bad version"},
+      {"a head too short to judge", " 93\n\n", "unexpected EOF"},
+      {"a bad field after the status line", "HTTP/1.1 200 OK\r\nnot a header\r\n\r\n",
+       "malformed HTTP response \"HTTP/1.1 200 OK\": bad field"},
+      {"a bad length after an interim answer", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n",
+       "malformed HTTP response \"HTTP/1.1 200 OK\": bad Content-Length"},
+      {"a CR that ends no line, past the chunk line limit",
+       chunked + "1;e=" + std::string(4500, 'a') + "\rX\r\n1\r\nx\r\n0\r\n\r\n", "header line too long"},
+      {"a CR that ends no line, within the chunk line limit", chunked + "1;e=" + std::string(100, 'a') + "\rX\r\n",
+       "bad line ending"},
+      {"a 4095-byte chunk line", chunked + "1;e=" + std::string(4089, 'a') + "\r\nx\r\n0\r\n\r\n", "x"},
+      {"a 4096-byte chunk line", chunked + "1;e=" + std::string(4090, 'a') + "\r\nx\r\n0\r\n\r\n", "header line too long"},
+      {"a 4096-byte line of the last chunk", chunked + "1\r\nx\r\n0;e=" + std::string(4090, 'a') + "\r\n\r\n",
+       "header line too long"},
+      {"a trailer past the budget with a bad field", chunked + "1\r\nx\r\n0\r\n" + bigTrailer + "bad\r\n\r\n",
+       "net/http: server response headers exceeded 1048576 bytes; aborted"},
+      {"a bad field in a small trailer", chunked + "1\r\nx\r\n0\r\nbad\r\n\r\n" + bigTrailer, "bad field"},
+  };
+  auto outcome = [](const util::Result<Response>& got) {
+    if (got.err) return *got.err;
+    return got.value.bodyError.value_or(got.value.body);
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4093}, c.bytes.size()}) {
+      if (piece < 7 && c.bytes.size() > 100000) continue;  // a megabyte a byte at a time is slow
+      EXPECT_EQ(outcome(read(c.bytes, piece)), c.outcome) << c.what << ", read in pieces of " << piece;
+    }
+  }
+}
+
+// A peer that is no HTTP server may send a line and wait for more of the client: the
+// answer is refused once its status line has come, with nothing more read.
+TEST(ReadResponse, RefusesABrokenStatusLineWithoutReadingOn) {
+  class LineThenSilence : public ByteStream {
+   public:
+    explicit LineThenSilence(std::string line) : line_(std::move(line)) {}
+    util::Result<std::size_t> Read(char* data, std::size_t size) override {
+      if (sent_) return util::Result<std::size_t>::failure("read on past the status line");
+      sent_ = true;
+      return {line_.copy(data, size), std::nullopt};
+    }
+
+   private:
+    std::string line_;
+    bool sent_ = false;
+  };
+  struct Case {
+    std::string line;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"SSH-2.0-OpenSSH_9.2\r\n", "malformed HTTP response \"SSH-2.0-OpenSSH_9.2\": bad version"},
+      {"220 mail.test ESMTP\n", "malformed HTTP response \"220 mail.test ESMTP\": bad version"},
+      {"HTTP/1.1 2000 OK\r\n", "malformed HTTP response \"HTTP/1.1 2000 OK\": bad status"},
+      {"HTTP/1.1 200 OK\r\n", "read on past the status line"},  // a good one: the head is read on
+  };
+  for (const Case& c : cases) {
+    LineThenSilence stream(c.line);
+    util::Result<Response> got = ReadResponse(stream, "GET");
+    ASSERT_TRUE(got.err) << c.line;
+    EXPECT_EQ(*got.err, c.err);
+  }
+}
+
 TEST(WireHeaderBlock, AddsHostAgentGzipOfferAndTheLengthOfWhatIsSent) {
   const Url url = ParseUrl("http://svc.test:8080/v1/x").value;
   const Headers own{{"Accept", "application/json"}, {"Authorization", ""}};

@@ -1,0 +1,220 @@
+// The only file that speaks curl. libcurl is not linked: the system's libcurl.so.4 is
+// opened on the first https call, since linking it would load some 35 libraries into
+// every start of the program, including the many that never call the service.
+#include "http/curl_connection.h"
+
+// The header supplies types and constants only; every function is reached through the
+// table filled from the opened library.
+#define CURL_DISABLE_TYPECHECK 1
+#define CURL_NO_OLDIES 1
+#include <curl/curl.h>
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "http/connect_settings.h"
+#include "http/trusted_roots.h"
+#include "util/system_error.h"
+
+namespace http {
+namespace {
+
+constexpr const char* kLibraryName = "libcurl.so.4";
+constexpr unsigned kMinimumVersion = 0x074d00;  // 7.77.0: the first that takes CA blobs
+
+struct CurlApi {
+  decltype(&curl_global_init) globalInit = nullptr;
+  decltype(&curl_version_info) versionInfo = nullptr;
+  decltype(&curl_easy_init) easyInit = nullptr;
+  decltype(&curl_easy_setopt) easySetopt = nullptr;
+  decltype(&curl_easy_perform) easyPerform = nullptr;
+  decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+  decltype(&curl_easy_send) easySend = nullptr;
+  decltype(&curl_easy_recv) easyRecv = nullptr;
+  decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+  decltype(&curl_easy_strerror) easyStrerror = nullptr;
+  // Without libcurl's thread-safe feature, its use must be kept to one thread at a time.
+  bool threadSafe = false;
+};
+
+struct LoadedApi {
+  CurlApi api;
+  util::Error err;
+};
+
+std::mutex gSerialUse;
+
+template <typename Fn>
+bool bindSymbol(void* library, const char* name, Fn& fn) {
+  void* symbol = dlsym(library, name);
+  static_assert(sizeof(fn) == sizeof(symbol));
+  std::memcpy(&fn, &symbol, sizeof fn);
+  return symbol != nullptr;
+}
+
+util::Error openLibrary(CurlApi& api) {
+  void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = dlerror();
+    return std::string("cannot load ") + kLibraryName + " (the system's libcurl 4 is needed): " +
+           (why != nullptr ? why : "not found");
+  }
+  const bool bound = bindSymbol(library, "curl_global_init", api.globalInit) &&
+                     bindSymbol(library, "curl_version_info", api.versionInfo) &&
+                     bindSymbol(library, "curl_easy_init", api.easyInit) &&
+                     bindSymbol(library, "curl_easy_setopt", api.easySetopt) &&
+                     bindSymbol(library, "curl_easy_perform", api.easyPerform) &&
+                     bindSymbol(library, "curl_easy_getinfo", api.easyGetinfo) &&
+                     bindSymbol(library, "curl_easy_send", api.easySend) &&
+                     bindSymbol(library, "curl_easy_recv", api.easyRecv) &&
+                     bindSymbol(library, "curl_easy_cleanup", api.easyCleanup) &&
+                     bindSymbol(library, "curl_easy_strerror", api.easyStrerror);
+  if (!bound) return std::string(kLibraryName) + " lacks a libcurl function";
+  const curl_version_info_data* info = api.versionInfo(CURLVERSION_NOW);
+  if (info == nullptr || info->version_num < kMinimumVersion) {
+    return std::string(kLibraryName) + " is libcurl " + (info != nullptr ? info->version : "?") +
+           "; 7.77.0 or later is needed";
+  }
+  api.threadSafe = (info->features & CURL_VERSION_THREADSAFE) != 0;
+  std::unique_lock<std::mutex> serial(gSerialUse, std::defer_lock);
+  if (!api.threadSafe) serial.lock();
+  if (api.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::string("libcurl could not be initialised");
+  return std::nullopt;
+}
+
+// The library, opened and initialised exactly once per process.
+const LoadedApi& loadedApi() {
+  static LoadedApi loaded;
+  static std::once_flag once;
+  std::call_once(once, [] { loaded.err = openLibrary(loaded.api); });
+  return loaded;
+}
+
+class CurlConnection final : public Connection {
+ public:
+  explicit CurlConnection(const CurlApi& api) : api_(api), serial_(gSerialUse, std::defer_lock) {
+    if (!api_.threadSafe) serial_.lock();
+  }
+
+  // Connects; the handle keeps the connection until this is destroyed.
+  util::Error open(const Url& url) {
+    handle_.reset(api_.easyInit());
+    if (!handle_) return std::string("libcurl could not make a handle");
+    target_ = url.String();
+    // Only the connection is made: no request is sent, so no HTTP setting applies but the
+    // version, which decides what the TLS handshake offers (ALPN "http/1.1" alone).
+    bool ok = set(CURLOPT_URL, target_.c_str()) && set(CURLOPT_ERRORBUFFER, errorBuffer_) &&
+              set(CURLOPT_NOSIGNAL, 1L) && set(CURLOPT_CONNECT_ONLY, 1L) &&
+              set(CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1}) &&
+              set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(kConnectTimeout.count())) &&
+              // Straight to the service: an empty proxy also stops libcurl reading *_proxy.
+              set(CURLOPT_PROXY, "") && set(CURLOPT_NOPROXY, "*") && set(CURLOPT_SSL_VERIFYPEER, 1L) &&
+              set(CURLOPT_SSL_VERIFYHOST, 2L);
+    // Older libraries lack this option; the scheme was checked before in any case.
+    api_.easySetopt(handle_.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    if (ok && url.scheme == "https") {
+      util::Result<std::string> roots = ProcessTrustedRoots();
+      if (roots.err) return roots.err;
+      roots_ = std::move(roots.value);
+      ok = trustRootsOnly();
+    }
+    if (!ok) return std::string("libcurl refused a setting");
+
+    const CURLcode rc = api_.easyPerform(handle_.get());
+    if (rc != CURLE_OK) return errorText(rc);
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (api_.easyGetinfo(handle_.get(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD) {
+      return std::string("libcurl kept no connection");
+    }
+    socket_ = socket;
+    KeepAlive(socket_);
+    return std::nullopt;
+  }
+
+  // The TLS library may hold bytes already decrypted: the socket is waited on only once
+  // libcurl says that nothing is left to take.
+  util::Result<std::size_t> Read(char* data, std::size_t size) override {
+    for (;;) {
+      std::size_t got = 0;
+      errorBuffer_[0] = '\0';
+      const CURLcode rc = api_.easyRecv(handle_.get(), data, size, &got);
+      if (rc == CURLE_OK) return {got, std::nullopt};
+      if (rc != CURLE_AGAIN) return util::Result<std::size_t>::failure(*errorText(rc));
+      if (util::Error err = waitFor(POLLIN)) return util::Result<std::size_t>::failure(*err);
+    }
+  }
+
+  util::Error WriteAll(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      std::size_t sent = 0;
+      errorBuffer_[0] = '\0';
+      const CURLcode rc = api_.easySend(handle_.get(), bytes.data(), bytes.size(), &sent);
+      if (rc != CURLE_OK && rc != CURLE_AGAIN) return errorText(rc);
+      bytes.remove_prefix(sent);
+      if (sent == 0) {
+        if (util::Error err = waitFor(POLLOUT)) return err;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  template <typename V>
+  bool set(CURLoption option, V value) {
+    return api_.easySetopt(handle_.get(), option, value) == CURLE_OK;
+  }
+
+  // Trusts exactly the roots the platform's tools would, never libcurl's built-in path.
+  bool trustRootsOnly() {
+    if (!set(CURLOPT_CAINFO, static_cast<const char*>(nullptr)) ||
+        !set(CURLOPT_CAPATH, static_cast<const char*>(nullptr))) {
+      return false;
+    }
+    if (roots_.empty()) return true;  // nothing is trusted: verification will fail
+    curl_blob blob{roots_.data(), roots_.size(), CURL_BLOB_COPY};
+    return set(CURLOPT_CAINFO_BLOB, &blob);
+  }
+
+  // libcurl's own words for what failed, else its text for the code.
+  util::Error errorText(CURLcode rc) const {
+    if (errorBuffer_[0] != '\0') return std::string(errorBuffer_);
+    return std::string(api_.easyStrerror(rc));
+  }
+
+  util::Error waitFor(short events) const {
+    for (;;) {
+      pollfd waiting{socket_, events, 0};
+      if (::poll(&waiting, 1, -1) >= 0) return std::nullopt;
+      if (errno != EINTR) return "poll: " + util::SystemMessage(errno);
+    }
+  }
+
+  const CurlApi& api_;
+  std::unique_lock<std::mutex> serial_;  // released after the handle's cleanup
+  // What libcurl is handed by pointer comes before the handle, so that it outlives
+  // curl_easy_cleanup.
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
+  std::string target_;
+  std::string roots_;
+  std::unique_ptr<CURL, void (*)(CURL*)> handle_{nullptr, api_.easyCleanup};
+  curl_socket_t socket_ = CURL_SOCKET_BAD;
+};
+
+}  // namespace
+
+util::Error LoadCurl() { return loadedApi().err; }
+
+util::Result<std::unique_ptr<Connection>> ConnectWithCurl(const Url& url) {
+  using Outcome = util::Result<std::unique_ptr<Connection>>;
+  const LoadedApi& loaded = loadedApi();
+  if (loaded.err) return Outcome::failure(*loaded.err);
+  auto connection = std::make_unique<CurlConnection>(loaded.api);
+  if (util::Error err = connection->open(url)) return Outcome::failure(*err);
+  return {std::move(connection), std::nullopt};
+}
+
+}  // namespace http
