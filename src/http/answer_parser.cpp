@@ -3,6 +3,8 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/status.hpp>
 
+#include "util/token_hiding.h"
+
 namespace http {
 namespace {
 
@@ -43,7 +45,12 @@ void AnswerParser::on_response_impl(int code, boost::beast::string_view reason, 
 void AnswerParser::on_field_impl(beast_http::field, boost::beast::string_view name, boost::beast::string_view value,
                                  error_code&) {
   if (headDone_) return;  // a trailer's field: kept apart from the head, and not delivered
-  fields_.emplace_back(CanonicalHeaderKey(view(name)), std::string(view(value)));
+  // The canonical form changes the case of letters: an access token the service echoed
+  // as a name would come out of it spelled otherwise, past what the hiding of shown text
+  // finds. It is hidden in the name as it came; no field the client acts on holds it.
+  std::string received(view(name));
+  util::HideAccessToken(received);
+  fields_.emplace_back(CanonicalHeaderKey(received), std::string(view(value)));
 }
 
 void AnswerParser::on_header_impl(error_code&) {

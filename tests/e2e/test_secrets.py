@@ -242,23 +242,28 @@ class EchoedTokenTest(fx.BothTransportsTestCase):
                                             ["\r\n\r\n%s\n\n" % dumped], unseen=(CREDENTIALS,) + echoed, status=0)
 
     def test_a_header_named_after_the_token_is_hidden(self):
-        # (transports, the host's token, the header's name, the name shown)
+        # (the host's token, the header's name, the name shown, what must not be seen)
         rows = [
             # Its canonical form is the same text.
-            ((self.plain, self.secure), "bearer 8f3a9c2d1e0b4a7f", "X-8f3a9c2d1e0b4a7f", "X-" + HIDDEN),
-            # libcurl passes on a name that is no HTTP token as it came.
-            ((self.secure,), TOKEN, TOKEN, HIDDEN),
+            ("bearer 8f3a9c2d1e0b4a7f", "X-8f3a9c2d1e0b4a7f", "X-" + HIDDEN, ("8f3a9c2d1e0b4a7f",)),
+            # Its canonical form would spell the credentials in other letter cases.
+            (TOKEN, "X-" + CREDENTIALS, "X-" + HIDDEN, (CREDENTIALS, CREDENTIALS.lower(), "X-Eyjhbgcioi")),
         ]
-        for transports, token, name, shown in rows:
+        for token, name, shown, unseen in rows:
             rules = [dict(method="GET", status=500, body="<p>down</p>", headers=[[name, "1"]])]
             for svc, env in self.services():
-                if svc not in transports:
-                    continue
                 self.assertHiddenEverywhere(
                     svc, env, rules, "FAILED\nUnexpected response using service endpoint (%s), error code = 500, "
                                      "message = <p>down</p> (headers = Server: FakeDeploymentService/1.0; %s: 1; "
-                                     % (svc.url, shown), ["\r\n%s: 1\r\n" % shown], token=token,
-                    unseen=(token[len("bearer "):],))
+                                     % (svc.url, shown), ["\r\n%s: 1\r\n" % shown], token=token, unseen=unseen)
+
+    def test_a_header_name_that_is_no_http_token_is_refused_on_both_transports(self):
+        # A name with a blank in it (the whole token) is no header at all.
+        rules = [dict(method="GET", status=500, body="<p>down</p>", headers=[[TOKEN, "1"]])]
+        for svc, env in self.services():
+            self.assertHiddenEverywhere(
+                svc, env, rules, 'FAILED\nGet "%s/v1/%s/update/x/": malformed HTTP response '
+                                 '"HTTP/1.1 500 Internal Server Error": bad field\n' % (svc.url, SPACE), [])
 
     def test_an_echo_of_a_token_with_blanks_around_it_is_hidden(self):
         # A server strips the blanks before it reads the credentials: it echoes them bare.
