@@ -14,6 +14,7 @@ import shlex
 import signal
 import stat
 import subprocess
+import sys
 import tempfile
 
 # Where the host keeps its configuration below CF_HOME.
@@ -67,6 +68,40 @@ def address_limited_plugin(directory, kib):
         f.write("#!/bin/sh\nulimit -v %d || exit 97\nexec %s \"$@\"\n" % (kib, shlex.quote(plugin_binary())))
     os.chmod(path, 0o755)
     return path
+
+
+class PeakMemoryRecorder:
+    """Runs the plug-in under `kib` KiB of address space (which makes a reader that holds
+    what it is sent fail fast; a sanitizer build, which reserves terabytes of it, runs
+    without the limit) as the child of a small wrapper that records its peak resident
+    memory. Made in `directory`, which the caller owns."""
+
+    def __init__(self, directory, kib=1 << 20):
+        self.rss_file = os.path.join(directory, "rss.txt")
+        inner = plugin_binary() if sanitizer_build() else address_limited_plugin(directory, kib)
+        self.binary = os.path.join(directory, "quillmar-rss")
+        with open(self.binary, "w", encoding="utf-8") as f:
+            f.write("#!%s\n"
+                    "import os, sys\n"
+                    "pid = os.fork()\n"
+                    "if pid == 0:\n"
+                    "    os.execv(%r, [%r] + sys.argv[1:])\n"
+                    "_, status, usage = os.wait4(pid, 0)\n"
+                    "with open(%r, 'w') as out:\n"
+                    "    out.write('%%d\\n' %% usage.ru_maxrss)\n"
+                    "sys.exit(os.waitstatus_to_exitcode(status) %% 256)\n" % (sys.executable, inner, inner, self.rss_file))
+        os.chmod(self.binary, 0o755)
+
+    def run(self, what, args, **kwargs):
+        """(run, peak KiB) of run_plugin(args, **kwargs); the figure is also printed on
+        standard error, labelled `what`."""
+        if os.path.exists(self.rss_file):
+            os.remove(self.rss_file)
+        run = run_plugin(args, binary=self.binary, **kwargs)
+        with open(self.rss_file, encoding="ascii") as f:
+            peak_kib = int(f.read())
+        print("%s: peak RSS %d KiB, status %d" % (what, peak_kib, run.status), file=sys.stderr)
+        return run, peak_kib
 
 
 def build_number():

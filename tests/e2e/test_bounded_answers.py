@@ -97,41 +97,13 @@ ENDLESS_FRAMING = [
 MOST_RSS_KIB = 256 << 10
 
 
-def memory_recording_plugin(directory, inner, rss_file):
-    """A script in `directory` that runs `inner` (the plug-in or a script that execs it)
-    as its child and writes the child's peak resident memory in KiB to `rss_file`."""
-    path = os.path.join(directory, "quillmar-rss")
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("#!%s\n"
-                "import os, sys\n"
-                "pid = os.fork()\n"
-                "if pid == 0:\n"
-                "    os.execv(%r, [%r] + sys.argv[1:])\n"
-                "_, status, usage = os.wait4(pid, 0)\n"
-                "with open(%r, 'w') as out:\n"
-                "    out.write('%%d\\n' %% usage.ru_maxrss)\n"
-                "sys.exit(os.waitstatus_to_exitcode(status) %% 256)\n" % (sys.executable, inner, inner, rss_file))
-    os.chmod(path, 0o755)
-    return path
-
-
-def peak_recording_plugin(directory):
-    """(binary, rss file): the plug-in under ADDRESS_SPACE_KIB of address space (which
-    makes a reader that holds what it is sent fail fast; a sanitizer build runs without
-    it), with its peak resident memory written to the file by memory_recording_plugin."""
-    rss_file = os.path.join(directory, "rss.txt")
-    inner = harness.plugin_binary() if harness.sanitizer_build() else \
-        harness.address_limited_plugin(directory, ADDRESS_SPACE_KIB)
-    return memory_recording_plugin(directory, inner, rss_file), rss_file
-
-
 class BoundedFramingTest(unittest.TestCase):
     maxDiff = None
 
     @classmethod
     def setUpClass(cls):
         cls.workdir = tempfile.mkdtemp(prefix="quillmar-framing-")
-        cls.binary, cls.rss_file = peak_recording_plugin(cls.workdir)
+        cls.recorder = harness.PeakMemoryRecorder(cls.workdir, ADDRESS_SPACE_KIB)
 
     @classmethod
     def tearDownClass(cls):
@@ -143,14 +115,9 @@ class BoundedFramingTest(unittest.TestCase):
                 scheme = "https" if tls else "http"
                 with self.subTest(scheme=scheme, answer=what), \
                         service.CannedAnswerServer(start, tls=tls, repeated=repeated) as server:
-                    if os.path.exists(self.rss_file):
-                        os.remove(self.rss_file)
-                    run = harness.run_plugin(["quillmar-show", "web", "--service-endpoint", server.url],
-                                             env=server.env, binary=self.binary, timeout=60)
-                    with open(self.rss_file, encoding="ascii") as f:
-                        peak_kib = int(f.read())
-                    print("%s, %s: peak RSS %d KiB, status %d" % (scheme, what, peak_kib, run.status),
-                          file=sys.stderr)
+                    run, peak_kib = self.recorder.run("%s, %s" % (scheme, what),
+                                                      ["quillmar-show", "web", "--service-endpoint", server.url],
+                                                      env=server.env, timeout=60)
                     self.assertEqual((1, ""), (run.status, run.stderr), run.stdout[-500:])
                     self.assertEqual(["FAILED", "Error reading response body: " + reason, ""],
                                      run.stdout.split("\n")[-3:])

@@ -16,7 +16,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import commands_fixture as fx  # noqa: E402
 import harness  # noqa: E402
 import service  # noqa: E402
-from test_bounded_answers import peak_recording_plugin  # noqa: E402
 
 RECORD = json.dumps(fx.finished_record()).encode("utf-8")
 SHOW_HEADING = [fx.banner("show"), "Showing status for deployment web / space space-guid-1..."]
@@ -121,7 +120,7 @@ class FollowedRedirectTest(fx.BothTransportsTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.workdir = tempfile.mkdtemp(prefix="quillmar-redirect-")
-        cls.binary, cls.rss_file = peak_recording_plugin(cls.workdir)
+        cls.recorder = harness.PeakMemoryRecorder(cls.workdir)
 
     @classmethod
     def tearDownClass(cls):
@@ -135,12 +134,8 @@ class FollowedRedirectTest(fx.BothTransportsTestCase):
                 dep = svc.seed(label="moved")
                 svc.force(method="GET", path="/v1/space-guid-1/update/old/", status=302, stream_bytes="endless",
                           headers=[["Location", "/v1/space-guid-1/update/%s/" % dep["_id"]]])
-                run = harness.run_plugin(["quillmar-show", "old", "--service-endpoint", svc.url], env=env,
-                                         binary=self.binary)
-                with open(self.rss_file, encoding="ascii") as f:
-                    peak_kib = int(f.read())
-                print("%s: a redirect with an endless body, peak RSS %d KiB, status %d" % (scheme, peak_kib, run.status),
-                      file=sys.stderr)
+                run, peak_kib = self.recorder.run("%s: a redirect with an endless body" % scheme,
+                                                  ["quillmar-show", "old", "--service-endpoint", svc.url], env=env)
                 self.assertEqual((0, ""), (run.status, run.stderr), run.stdout[-500:])
                 self.assertIn("deployment id: %s\n" % dep["_id"], run.stdout)
                 self.assertEqual(["GET", "GET"], [r["method"] for r in svc.requests()])

@@ -14,7 +14,6 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import service  # noqa: E402
-from test_bounded_answers import memory_recording_plugin  # noqa: E402
 
 GIB = 1 << 30
 # The plug-in's own address space, as for the bounded answers: far more than it needs,
@@ -31,22 +30,14 @@ class MemoryRecordingTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.workdir = tempfile.mkdtemp(prefix="quillmar-outside-")
-        cls.rss_file = os.path.join(cls.workdir, "rss.txt")
-        inner = harness.plugin_binary() if harness.sanitizer_build() else \
-            harness.address_limited_plugin(cls.workdir, ADDRESS_SPACE_KIB)
-        cls.binary = memory_recording_plugin(cls.workdir, inner, cls.rss_file)
+        cls.recorder = harness.PeakMemoryRecorder(cls.workdir, ADDRESS_SPACE_KIB)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.workdir, ignore_errors=True)
 
     def run_recorded(self, what, args, **kwargs):
-        if os.path.exists(self.rss_file):
-            os.remove(self.rss_file)
-        run = harness.run_plugin(args, binary=self.binary, timeout=120, **kwargs)
-        with open(self.rss_file, encoding="ascii") as f:
-            peak_kib = int(f.read())
-        print("%s: peak RSS %d KiB, status %d" % (what, peak_kib, run.status), file=sys.stderr)
+        run, peak_kib = self.recorder.run(what, args, timeout=120, **kwargs)
         if not harness.sanitizer_build():
             self.assertLess(peak_kib, MOST_RSS_KIB, what)
         return run

@@ -242,10 +242,10 @@ class EveryTransportTest(fx.BothTransportsTestCase):
             b"HTTP/1.1 200 OK\n" + length + b"\nX-A: a\n\n",
             b"HTTP/1.1 200\n" + length + b"\r\n\n",
         ]
-        # The usual reason stands in for a missing one over http; libcurl leaves it empty.
-        status_lines = {False: "HTTP/1.1 200 OK\r\n", True: "HTTP/1.1 200"}
+        # The status's usual reason stands in for a missing one, over either transport.
+        status_line = "HTTP/1.1 200 OK\r\n"
         for head in rows:
-            for tls, status_line in status_lines.items():
+            for tls in (False, True):
                 with self.subTest(head=head, tls=tls), service.CannedAnswerServer(head + self.INFO, tls=tls) as server:
                     result = run(server.url, "quillmar-service-info", env=dict(server.env, CF_TRACE="true"))
                     self.assertEqual(0, result.status, result.stdout)
