@@ -11,11 +11,13 @@ import dataclasses
 import json
 import os
 import shlex
+import shutil
 import signal
 import stat
 import subprocess
 import sys
 import tempfile
+import unittest
 
 # Where the host keeps its configuration below CF_HOME.
 HOST_CONFIG_PATH = os.path.join(".cf", "config.json")
@@ -102,6 +104,35 @@ class PeakMemoryRecorder:
             peak_kib = int(f.read())
         print("%s: peak RSS %d KiB, status %d" % (what, peak_kib, run.status), file=sys.stderr)
         return run, peak_kib
+
+
+class PeakMemoryTestCase(unittest.TestCase):
+    """Tests that run the plug-in through a PeakMemoryRecorder, under ADDRESS_SPACE_KIB
+    of address space, and hold its peak memory under MOST_RSS_KIB (a generous ceiling:
+    far above the plug-in's usual tens of MiB, far below what a reader that holds what
+    it is sent would take). Cooperates with other test-case bases through super()."""
+
+    ADDRESS_SPACE_KIB = 1 << 20
+    MOST_RSS_KIB = 256 << 10
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.workdir = tempfile.mkdtemp(prefix="quillmar-peak-")
+        cls.recorder = PeakMemoryRecorder(cls.workdir, cls.ADDRESS_SPACE_KIB)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.workdir, ignore_errors=True)
+        super().tearDownClass()
+
+    def run_recorded(self, what, args, **kwargs):
+        """run_plugin(args, **kwargs) through the recorder; fails when its peak passes
+        the ceiling (not in a sanitizer build, whose memory is another matter)."""
+        run, peak_kib = self.recorder.run(what, args, **kwargs)
+        if not sanitizer_build():
+            self.assertLess(peak_kib, self.MOST_RSS_KIB, what)
+        return run
 
 
 def build_number():

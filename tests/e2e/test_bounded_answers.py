@@ -93,21 +93,11 @@ ENDLESS_FRAMING = [
      BODY_LIMIT),
     ("an endless run of empty gzip members", GZIP_HEAD, gzip.compress(b"") * 4096, BODY_LIMIT),
 ]
-# Far above the plug-in's usual tens of MiB, far below what the old reader held.
-MOST_RSS_KIB = 256 << 10
 
 
-class BoundedFramingTest(unittest.TestCase):
+class BoundedFramingTest(harness.PeakMemoryTestCase):
     maxDiff = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.workdir = tempfile.mkdtemp(prefix="quillmar-framing-")
-        cls.recorder = harness.PeakMemoryRecorder(cls.workdir, ADDRESS_SPACE_KIB)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.workdir, ignore_errors=True)
+    ADDRESS_SPACE_KIB = ADDRESS_SPACE_KIB
 
     def test_framing_without_end_ends_the_command_at_once_in_little_memory(self):
         for what, start, repeated, reason in ENDLESS_FRAMING:
@@ -115,14 +105,12 @@ class BoundedFramingTest(unittest.TestCase):
                 scheme = "https" if tls else "http"
                 with self.subTest(scheme=scheme, answer=what), \
                         service.CannedAnswerServer(start, tls=tls, repeated=repeated) as server:
-                    run, peak_kib = self.recorder.run("%s, %s" % (scheme, what),
-                                                      ["quillmar-show", "web", "--service-endpoint", server.url],
-                                                      env=server.env, timeout=60)
+                    run = self.run_recorded("%s, %s" % (scheme, what),
+                                            ["quillmar-show", "web", "--service-endpoint", server.url],
+                                            env=server.env, timeout=60)
                     self.assertEqual((1, ""), (run.status, run.stderr), run.stdout[-500:])
                     self.assertEqual(["FAILED", "Error reading response body: " + reason, ""],
                                      run.stdout.split("\n")[-3:])
-                    if not harness.sanitizer_build():
-                        self.assertLess(peak_kib, MOST_RSS_KIB)
 
 
 if __name__ == "__main__":

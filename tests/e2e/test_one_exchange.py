@@ -7,9 +7,7 @@ head, however much body the service would send."""
 import json
 import os
 import re
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -109,23 +107,12 @@ class OneExchangeTest(unittest.TestCase):
                     self.assertRegex(first[1], printed)
 
 
-class FollowedRedirectTest(fx.BothTransportsTestCase):
+class FollowedRedirectTest(harness.PeakMemoryTestCase, fx.BothTransportsTestCase):
     """A followed answer's body is never read: an endless one costs nothing."""
 
     # Far above the plug-in's usual few MiB, far below the 128 MiB that a body up to the
     # body limit would take.
     MOST_RSS_KIB = 64 << 10
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.workdir = tempfile.mkdtemp(prefix="quillmar-redirect-")
-        cls.recorder = harness.PeakMemoryRecorder(cls.workdir)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.workdir, ignore_errors=True)
-        super().tearDownClass()
 
     def test_a_redirect_with_an_endless_body_leads_to_the_record_in_little_memory(self):
         for svc, env in self.services():
@@ -134,13 +121,11 @@ class FollowedRedirectTest(fx.BothTransportsTestCase):
                 dep = svc.seed(label="moved")
                 svc.force(method="GET", path="/v1/space-guid-1/update/old/", status=302, stream_bytes="endless",
                           headers=[["Location", "/v1/space-guid-1/update/%s/" % dep["_id"]]])
-                run, peak_kib = self.recorder.run("%s: a redirect with an endless body" % scheme,
-                                                  ["quillmar-show", "old", "--service-endpoint", svc.url], env=env)
+                run = self.run_recorded("%s: a redirect with an endless body" % scheme,
+                                        ["quillmar-show", "old", "--service-endpoint", svc.url], env=env)
                 self.assertEqual((0, ""), (run.status, run.stderr), run.stdout[-500:])
                 self.assertIn("deployment id: %s\n" % dep["_id"], run.stdout)
                 self.assertEqual(["GET", "GET"], [r["method"] for r in svc.requests()])
-                if not harness.sanitizer_build():
-                    self.assertLess(peak_kib, self.MOST_RSS_KIB)
 
 
 if __name__ == "__main__":

@@ -19,28 +19,15 @@ GIB = 1 << 30
 # The plug-in's own address space, as for the bounded answers: far more than it needs,
 # far less than what it is offered here.
 ADDRESS_SPACE_KIB = GIB >> 10
-# Far above the plug-in's usual tens of MiB, far below what an unbounded reader holds.
-MOST_RSS_KIB = 256 << 10
 
 
-class MemoryRecordingTest(unittest.TestCase):
+class MemoryRecordingTest(harness.PeakMemoryTestCase):
     """Runs the plug-in within the address space above and records its peak memory."""
     maxDiff = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.workdir = tempfile.mkdtemp(prefix="quillmar-outside-")
-        cls.recorder = harness.PeakMemoryRecorder(cls.workdir, ADDRESS_SPACE_KIB)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.workdir, ignore_errors=True)
+    ADDRESS_SPACE_KIB = ADDRESS_SPACE_KIB
 
     def run_recorded(self, what, args, **kwargs):
-        run, peak_kib = self.recorder.run(what, args, timeout=120, **kwargs)
-        if not harness.sanitizer_build():
-            self.assertLess(peak_kib, MOST_RSS_KIB, what)
-        return run
+        return super().run_recorded(what, args, timeout=120, **kwargs)
 
 
 def sparse_file(path, size, start=b""):
