@@ -60,6 +60,9 @@ inline util::Result<model::Deployment> readFailure(std::string text) {
   return util::Result<model::Deployment>::failure(std::move(text));
 }
 
+// The current test's trace file, for a death test's child to remove as it ends.
+inline std::filesystem::path gTracePath;
+
 // Standard output captured, a trace file, a clock that moves ten seconds per look.
 class CheckingCommandTest : public ::testing::Test {
  protected:
@@ -73,6 +76,7 @@ class CheckingCommandTest : public ::testing::Test {
                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".trace");
     std::filesystem::remove(tracePath_);
     trace::NewLogger(tracePath_.string());
+    gTracePath = tracePath_;
     auto ticks = std::make_shared<util::UnixNanos>(1'700'000'000LL * util::Second);
     util::SetNowForTesting([ticks] { return *ticks += 10 * util::Second; });
     SetPollIntervalForTesting(util::Millisecond);
@@ -121,6 +125,9 @@ inline void dumpCaptureAndExit(int status) {
     const std::string text = *gDeathCapture;
     (void)!::write(2, text.data(), text.size());
   }
+  // A death test's child ends here, never reaching TearDown: its trace file goes too.
+  std::error_code ignored;
+  std::filesystem::remove(gTracePath, ignored);
   ::_exit(status);
 }
 
