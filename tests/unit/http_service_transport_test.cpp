@@ -69,8 +69,10 @@ TEST_P(OverEitherScheme, SendsExactlyTheHeaderBlockAndBodyThatTheExchangeWrites)
   const std::unique_ptr<Transport> transport = NewServiceTransport();
   const Request requests[] = {
       Request{"GET", svc->url() + "/v1/info/", {{"Accept", "application/json"}, {"Authorization", ""}}, std::nullopt},
-      Request{"PUT", svc->url() + "/v1/sp/update/x/action/pause/",
-              {{"Accept", "application/json"}, {"Authorization", "bearer tok"}, {"Accept-Language", "fr"}}, std::nullopt},
+      Request{"PUT",
+              svc->url() + "/v1/sp/update/x/action/pause/",
+              {{"Accept", "application/json"}, {"Authorization", "bearer tok"}, {"Accept-Language", "fr"}},
+              std::nullopt},
       Request{"POST", svc->url() + "/v1/sp/update/",
               {{"Accept", "application/json"}, {"Authorization", "t"}, {"Content-Type", "application/json"}},
               std::string("{\"label\":\"100% \\u003cok\\u003e\"}")},

@@ -28,8 +28,8 @@ TEST(Template, FillsPlaceholdersVerbatimAndMarksMissingValues) {
 
 TEST(Translate, FallsBackToTheIdFilledAndReadsOnlyItsOwnLanguage) {
   i18n::ResetRegistryForTesting();
-  ASSERT_EQ(i18n::LoadCatalogueFile(
-                "fr.json", R"([{"id": "Performing {{.Command}} command", "translation": "Exécution de la commande {{.Command}}"}])"),
+  ASSERT_EQ(i18n::LoadCatalogueFile("fr.json", R"([{"id": "Performing {{.Command}} command",
+                                                     "translation": "Exécution de la commande {{.Command}}"}])"),
             std::nullopt);
   TranslateFunc french = i18n::TranslateFuncFor("fr");
   TranslateFunc english = i18n::TranslateFuncFor("en_US");
