@@ -83,6 +83,8 @@ std::string firstLine(std::string_view bytes) {
   return util::QuoteText(line);
 }
 
+std::string malformedChunkedText() { return "malformed chunked encoding"; }
+
 bool isChunkError(const error_code& ec) {
   return ec == beast_http::error::bad_chunk || ec == beast_http::error::bad_chunk_extension;
 }
@@ -97,10 +99,15 @@ class BodyWatch {
  public:
   BodyWatch(AnswerBody& answer, std::size_t headerBytesLeft) : answer_(answer), headerBytesLeft_(headerBytesLeft) {}
 
-  // Before `bytes` are fed, the parser being before a chunk's line: the line must end
-  // (with the CR that the parser wants an LF after) early enough.
+  // Before `bytes` are fed, the parser being before a chunk's line: the CRLF that ends
+  // the chunk before, when it comes first, must be one as far as it has come (the parser
+  // looks at it only once two more bytes are in hand), and the line must end (with the
+  // CR that the parser wants an LF after) early enough.
   static util::Error beforeChunkLine(std::string_view bytes, bool crlfFirst) {
-    if (crlfFirst) bytes.remove_prefix(std::min<std::size_t>(bytes.size(), 2));  // the parser checks them
+    if (crlfFirst) {
+      if (!std::string_view("\r\n").starts_with(bytes.substr(0, 2))) return malformedChunkedText();
+      bytes.remove_prefix(std::min<std::size_t>(bytes.size(), 2));
+    }
     const std::size_t most = kMaxFramingLineBytes - 2;
     if (bytes.size() >= most && bytes.substr(0, most).find('\r') == std::string_view::npos) {
       return FramingLineTooLongText();
@@ -139,7 +146,7 @@ std::string parseError(const AnswerParser& parser, const error_code& ec, std::st
   }
   // In a trailer, the parser's own bound on a field folded over several lines.
   if (ec == beast_http::error::header_limit) return FramingLineTooLongText();
-  return isChunkError(ec) ? std::string("malformed chunked encoding") : ec.message();
+  return isChunkError(ec) ? malformedChunkedText() : ec.message();
 }
 
 // Whether `line` (a status line with its line end) is one the parser refuses: it is

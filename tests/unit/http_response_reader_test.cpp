@@ -499,7 +499,7 @@ TEST(ReadResponse, EndsAnAnswerThatIsFollowedWithItsHead) {
 // outcome, also where the parser would judge a broken answer early on some of them: a
 // status line shorter than what it looks at, a head with a bad field behind a status
 // line that came first, a long chunk line whose CR is no line end, a trailer past the
-// budget with a field the parser refuses.
+// budget with a field the parser refuses, a chunk's data without its CRLF behind it.
 TEST(ReadResponse, ReadsTheSameHoweverTheBytesAreSplit) {
   const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
   std::string bigTrailer;
@@ -527,6 +527,14 @@ TEST(ReadResponse, ReadsTheSameHoweverTheBytesAreSplit) {
       {"a trailer past the budget with a bad field", chunked + "1\r\nx\r\n0\r\n" + bigTrailer + "bad\r\n\r\n",
        "net/http: server response headers exceeded 1048576 bytes; aborted"},
       {"a bad field in a small trailer", chunked + "1\r\nx\r\n0\r\nbad\r\n\r\n" + bigTrailer, "bad field"},
+      {"a chunk's data followed by a long run without CRLF", chunked + "1\r\n{" + std::string(5000, 'e'),
+       "malformed chunked encoding"},
+      {"a chunk's data followed by CR and a long run without LF", chunked + "1\r\n{\r" + std::string(5000, 'e'),
+       "malformed chunked encoding"},
+      {"a chunk's data followed by one byte that is no CR", chunked + "1\r\n{e", "malformed chunked encoding"},
+      {"a chunk's data followed by CR and one byte that is no LF", chunked + "1\r\n{\re", "malformed chunked encoding"},
+      {"a chunk's data followed by CR alone", chunked + "1\r\n{\r", "unexpected EOF"},
+      {"a chunk's data followed by CRLF and a line cut short", chunked + "1\r\n{\r\n1", "unexpected EOF"},
   };
   auto outcome = [](const util::Result<Response>& got) {
     if (got.err) return *got.err;
