@@ -33,6 +33,11 @@ TEST_F(CheckStatusTest, ShowsTheColouredStatusAndComparesWithTheWordAsTyped) {
       {"IN_PROGRESS", "in_progress", "", false, "in_progress\n", std::nullopt},
       {"ABORTED", "rolled back", "", false, kMagenta + "rolled back" + kReset + "\n", std::nullopt},
       {"ABORTING", "rolling back", "", false, kRed + "rolling back" + kReset + "\n", std::nullopt},
+      // The listed underscore words stand for the words with a blank.
+      {"ABORTED", "rolled_back", "", false, kMagenta + "rolled back" + kReset + "\n", std::nullopt},
+      {"ABORTING", "rolling_back", "", false, kRed + "rolling back" + kReset + "\n", std::nullopt},
+      {"ABORTED", "rolling_back", "", false, kMagenta + "rolled back" + kReset + "\n", "FAILED: rolled back"},
+      {"PAUSED", "rolled_back", "", false, kMagenta + "paused" + kReset + "\n", "FAILED: paused"},
       {"PAUSED", "completed", "", false, kMagenta + "paused" + kReset + "\n", "FAILED: paused"},
       {"ABORTED", "completed", "", false, kMagenta + "rolled back" + kReset + "\n", "FAILED: rolled back"},
       // Quiet mode keeps the status line.
@@ -51,8 +56,9 @@ TEST_F(CheckStatusTest, ShowsTheColouredStatusAndComparesWithTheWordAsTyped) {
   }
 }
 
-TEST_F(CheckStatusTest, WordsOutsideTheUserWordsAreRefusedBeforeAnyRead) {
-  for (std::string status : {"rolled_back", "rolling_back", "IN_PROGRESS", "Paused", "aborted", " paused"}) {
+TEST_F(CheckStatusTest, WordsOutsideTheAcceptedOnesAreRefusedBeforeAnyRead) {
+  for (std::string status : {"IN_PROGRESS", "Paused", "aborted", " paused", "in progress", "Rolled_back",
+                             "rolled_back ", "rolled__back", "rolled-back", "rolledback", "ROLLING_BACK"}) {
     auto service = std::make_shared<ScriptedService>(std::vector{deploymentWithStatus("ABORTED")});
     util::Error err = checkStatus(cmd_, statusCheck(status, "", false, "dep%d"), readerOf(service));
     EXPECT_EQ(err, std::optional<std::string>("Error checking status for deployment (dep%d): status must be one of "
@@ -83,6 +89,27 @@ TEST_F(CheckStatusTest, WaitedStatusReachedAfterARefresh) {
             "Refreshed deployment after 10s: current status = in_progress, status to wait for = in_progress\n\n"
             "Reached expected status (in_progress) for deployment (lbl%%)\n");
   EXPECT_NE(traced().find("status reached: IN_PROGRESS\n\n"), std::string::npos) << traced();
+}
+
+// The refresh line and the deadline error show the word as typed; the trace names the
+// service's word it stands for.
+TEST_F(CheckStatusTest, WaitsForAListedUnderscoreWordAsForTheWordWithABlank) {
+  auto service = std::make_shared<ScriptedService>(
+      std::vector{deploymentWithStatus("IN_PROGRESS"), deploymentWithStatus("ABORTING")});
+  util::Error err = checkStatus(cmd_, statusCheck("rolling_back", "1m"), readerOf(service));
+  EXPECT_EQ(err, std::nullopt);
+  EXPECT_EQ(out(),
+            "in_progress\n"
+            "Refreshed deployment after 10s: current status = rolling back, status to wait for = rolling_back\n\n"
+            "Reached expected status (rolling back) for deployment (my-label)\n");
+  EXPECT_NE(traced().find("status reached: ABORTING\n\n"), std::string::npos) << traced();
+
+  out_.clear();
+  service = std::make_shared<ScriptedService>(std::vector{deploymentWithStatus("PAUSED")});
+  err = checkStatus(cmd_, statusCheck("rolled_back", "0"), readerOf(service));
+  EXPECT_EQ(err, std::optional<std::string>("Error waiting for deployment (my-label) in status (paused) to reach "
+                                            "status (rolled_back), timeout of 0 reached\n"));
+  WaitForPollersToEndForTesting();
 }
 
 TEST_F(CheckStatusTest, QuietWaitKeepsOnlyTheStatusLine) {
