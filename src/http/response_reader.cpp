@@ -115,6 +115,15 @@ class BodyWatch {
     return std::nullopt;
   }
 
+  // The part of `bytes` to feed, the parser being within a body's data (not before a
+  // chunk's line): up to the byte that passes the body limit, and none after it. The
+  // parser hands all it is fed to the body at once, which would otherwise find a fault
+  // in the bytes after that one (gzip that does not inflate) before the limit, or not,
+  // as the reads fell.
+  std::string_view dataStep(std::string_view bytes) const {
+    return bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), answer_.receivable() + 1)));
+  }
+
   // After the parser took `used` bytes, or stopped.
   util::Error took(std::size_t used, const AnswerParser& parser) const {
     if (parser.refused()) return parser.refused();
@@ -205,10 +214,12 @@ util::Error readHead(AnswerParser& parser, PendingBytes& pending, std::size_t bu
 util::Error readBody(AnswerParser& parser, PendingBytes& pending, const BodyWatch& watch) {
   while (!parser.is_done()) {
     error_code ec;
-    const std::string_view bytes = pending.view();
+    std::string_view bytes = pending.view();
     if (!bytes.empty()) {
       if (parser.atChunkLine()) {
         if (util::Error err = BodyWatch::beforeChunkLine(bytes, parser.crlfBeforeChunkLine())) return err;
+      } else {
+        bytes = watch.dataStep(bytes);
       }
       const std::size_t used = parser.feed(bytes, ec);
       pending.consume(used);
