@@ -83,11 +83,11 @@ std::string firstLine(std::string_view bytes) {
   return util::QuoteText(line);
 }
 
-std::string malformedChunkedText() { return "malformed chunked encoding"; }
-
 bool isChunkError(const error_code& ec) {
   return ec == beast_http::error::bad_chunk || ec == beast_http::error::bad_chunk_extension;
 }
+
+std::string malformedChunkedText() { return "malformed chunked encoding"; }
 
 // What bounds a body while it is read, beyond what the parser bounds itself: every byte
 // received for the body counts against the body limit, and a chunked body's framing
