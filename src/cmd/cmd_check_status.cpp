@@ -18,10 +18,20 @@
 namespace quillmar {
 namespace {
 
-// The status test compares with the word as typed, so only the words the service's
-// status turns into ("rolled back" with its blank) can ever match.
-bool hasStatus(const model::Deployment& deployment, const std::string& statusValue) {
-  return model::DeploymentStatus(deployment) == statusValue;
+// The word the status test and the model read for the word typed. The flag's help and
+// the refusal list the rolling-back words as "rolling_back" and "rolled_back", while the
+// model reads them, and a deployment's status shows them, with a blank: each listed
+// word stands for the word with the blank. Any other word is taken as typed.
+std::string statusWordOf(const std::string& typed) {
+  if (typed == "rolling_back") return "rolling back";
+  if (typed == "rolled_back") return "rolled back";
+  return typed;
+}
+
+// The status test compares with the word that the service's status turns into
+// ("rolled back" with its blank).
+bool hasStatus(const model::Deployment& deployment, const std::string& statusWord) {
+  return model::DeploymentStatus(deployment) == statusWord;
 }
 
 // The poller's part: report each re-read, tell when the expected status is there.
@@ -29,7 +39,7 @@ PollSteps pollUntilStatus(MultiCmd& c, const StatusCheck& check, util::UnixNanos
   const std::string id = check.deploymentIdOrLabelValue;
   const std::string shownId = util::VisibleOneLine(id);
   const std::string shownStatusValue = util::VisibleOneLine(check.statusValue);
-  const std::string statusValue = check.statusValue;
+  const std::string statusWord = statusWordOf(check.statusValue);
   const bool quiet = check.quietValue;
   PollSteps steps;
   steps.read = [read = std::move(read), id] { return read(id); };
@@ -37,7 +47,7 @@ PollSteps pollUntilStatus(MultiCmd& c, const StatusCheck& check, util::UnixNanos
     endAfterFailedReRead(
         c, T("Error checking status for deployment ({{.Id}}): {{.Err}}\n", {{"Id", shownId}, {"Err", err}}));
   };
-  steps.refreshed = [&c, shownId, statusValue, shownStatusValue, quiet, startTime](const model::Deployment& fresh) {
+  steps.refreshed = [&c, shownId, statusWord, shownStatusValue, quiet, startTime](const model::Deployment& fresh) {
     const std::string coloredStatus = util::ColoredDeploymentStatus(fresh);
     if (!quiet) {
       c.ui->Say(
@@ -46,7 +56,7 @@ PollSteps pollUntilStatus(MultiCmd& c, const StatusCheck& check, util::UnixNanos
              {"Status", coloredStatus},
              {"Value", shownStatusValue}}));
     }
-    if (!hasStatus(fresh, statusValue)) return false;
+    if (!hasStatus(fresh, statusWord)) return false;
     if (!quiet) {
       util::WriteStdout(T("Reached expected status ({{.Status}}) for deployment ({{.Id}})\n",
                           {{"Status", coloredStatus}, {"Id", shownId}}));
@@ -61,7 +71,8 @@ PollSteps pollUntilStatus(MultiCmd& c, const StatusCheck& check, util::UnixNanos
 
 util::Error checkStatus(MultiCmd& c, const StatusCheck& check, DeploymentReader read) {
   const std::string& id = check.deploymentIdOrLabelValue;
-  util::Result<std::string> statusToCheck = model::ParseStatus(check.statusValue);
+  const std::string statusWord = statusWordOf(check.statusValue);
+  util::Result<std::string> statusToCheck = model::ParseStatus(statusWord);
   if (statusToCheck.err) {
     return T("Error checking status for deployment ({{.Id}}): status must be one of ({{.ValuesAllowed}})\n",
              {{"Id", util::VisibleOneLine(id)}, {"ValuesAllowed", util::Join(Startup().statusValuesAllowed, ", ")}});
@@ -81,7 +92,7 @@ util::Error checkStatus(MultiCmd& c, const StatusCheck& check, DeploymentReader 
   c.ui->Say(firstColoredStatus);
 
   if (statusToCheck.value.empty()) return std::nullopt;
-  if (hasStatus(first.value, check.statusValue)) return std::nullopt;
+  if (hasStatus(first.value, statusWord)) return std::nullopt;
   if (check.waitValue.empty()) return "FAILED: " + util::VisibleOneLine(model::DeploymentStatus(first.value));
 
   const util::UnixNanos startTime = util::Now();

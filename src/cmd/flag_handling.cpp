@@ -37,8 +37,10 @@ std::string shorthandHelp(const std::string& help) { return help + " (shorthand)
 // whether the time-out went to the dispatcher. Steps that end the process never return.
 Positional parseFlagsetSteps(MultiCmd& c, FlagSetDescriptor& descriptor, bool tokenNeeded, bool& timeoutSet) {
   flags::FlagSet& flagSet = *descriptor.flagSet;
-  // Normally computed before main; asked for first so that its English catalogue can
-  // never replace the language chosen below.
+  // main computes these before the host framework starts, so in the program they are
+  // there already; asked for first all the same, so that where nothing computed them
+  // before (a test that calls this alone), their English catalogue can never replace
+  // the language chosen below.
   const StartupValues& startup = Startup();
 
   util::Result<util::CFConfigJson> config = util::GetCFConfigJson();

@@ -24,6 +24,8 @@ util::Error AnswerBody::received(std::uint64_t count) {
   return std::nullopt;
 }
 
+std::uint64_t AnswerBody::receivable() const { return kMaxBodyBytes - std::min<std::uint64_t>(received_, kMaxBodyBytes); }
+
 void AnswerBody::expect(std::uint64_t length) {
   // A compressed length says little of the inflated one.
   if (!inflater_) bytes_.reserve(static_cast<std::size_t>(std::min(length, kMaxReserve)));

@@ -29,6 +29,8 @@ class AnswerBody {
   // `count` more bytes arrived for the body as it is sent, framing included: an error
   // once they pass the body limit.
   util::Error received(std::uint64_t count);
+  // How many more bytes may arrive for the body before they pass the body limit.
+  std::uint64_t receivable() const;
 
   // Makes room for a body announced at `length` bytes, within reason (the length is only
   // the peer's word) and only when the bytes are held as they come.

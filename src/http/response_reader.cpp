@@ -87,6 +87,8 @@ bool isChunkError(const error_code& ec) {
   return ec == beast_http::error::bad_chunk || ec == beast_http::error::bad_chunk_extension;
 }
 
+std::string malformedChunkedText() { return "malformed chunked encoding"; }
+
 // What bounds a body while it is read, beyond what the parser bounds itself: every byte
 // received for the body counts against the body limit, and a chunked body's framing
 // stays within the framing limits. The parser sets no limit on a chunk line or the
@@ -97,15 +99,29 @@ class BodyWatch {
  public:
   BodyWatch(AnswerBody& answer, std::size_t headerBytesLeft) : answer_(answer), headerBytesLeft_(headerBytesLeft) {}
 
-  // Before `bytes` are fed, the parser being before a chunk's line: the line must end
-  // (with the CR that the parser wants an LF after) early enough.
+  // Before `bytes` are fed, the parser being before a chunk's line: the CRLF that ends
+  // the chunk before, when it comes first, must be one as far as it has come (the parser
+  // looks at it only once two more bytes are in hand), and the line must end (with the
+  // CR that the parser wants an LF after) early enough.
   static util::Error beforeChunkLine(std::string_view bytes, bool crlfFirst) {
-    if (crlfFirst) bytes.remove_prefix(std::min<std::size_t>(bytes.size(), 2));  // the parser checks them
+    if (crlfFirst) {
+      if (!std::string_view("\r\n").starts_with(bytes.substr(0, 2))) return malformedChunkedText();
+      bytes.remove_prefix(std::min<std::size_t>(bytes.size(), 2));
+    }
     const std::size_t most = kMaxFramingLineBytes - 2;
     if (bytes.size() >= most && bytes.substr(0, most).find('\r') == std::string_view::npos) {
       return FramingLineTooLongText();
     }
     return std::nullopt;
+  }
+
+  // The part of `bytes` to feed, the parser being within a body's data (not before a
+  // chunk's line): up to the byte that passes the body limit, and none after it. The
+  // parser hands all it is fed to the body at once, which would otherwise find a fault
+  // in the bytes after that one (gzip that does not inflate) before the limit, or not,
+  // as the reads fell.
+  std::string_view dataStep(std::string_view bytes) const {
+    return bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), answer_.receivable() + 1)));
   }
 
   // After the parser took `used` bytes, or stopped.
@@ -139,7 +155,7 @@ std::string parseError(const AnswerParser& parser, const error_code& ec, std::st
   }
   // In a trailer, the parser's own bound on a field folded over several lines.
   if (ec == beast_http::error::header_limit) return FramingLineTooLongText();
-  return isChunkError(ec) ? std::string("malformed chunked encoding") : ec.message();
+  return isChunkError(ec) ? malformedChunkedText() : ec.message();
 }
 
 // Whether `line` (a status line with its line end) is one the parser refuses: it is
@@ -198,10 +214,12 @@ util::Error readHead(AnswerParser& parser, PendingBytes& pending, std::size_t bu
 util::Error readBody(AnswerParser& parser, PendingBytes& pending, const BodyWatch& watch) {
   while (!parser.is_done()) {
     error_code ec;
-    const std::string_view bytes = pending.view();
+    std::string_view bytes = pending.view();
     if (!bytes.empty()) {
       if (parser.atChunkLine()) {
         if (util::Error err = BodyWatch::beforeChunkLine(bytes, parser.crlfBeforeChunkLine())) return err;
+      } else {
+        bytes = watch.dataStep(bytes);
       }
       const std::size_t used = parser.feed(bytes, ec);
       pending.consume(used);

@@ -13,6 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import commands_fixture as fx  # noqa: E402
 import harness  # noqa: E402
 import service  # noqa: E402
 
@@ -56,6 +57,8 @@ WAIT_HELP = "Wait for up to TIME for phase to be reached.  Can be specified usin
 QUIET_HELP = "On success, return limited information, e.g. the new deployment's uuid"
 PHASE_HELP = "The expected phase.  Can be one of: (rampup, test, rampdown, final)"
 STATUS_HELP = "a deployment status such as in_progress, or rolled_back"
+REFUSED_STATUS = ("Error checking status for deployment (%s): status must be one of (in_progress, paused, completed, "
+                  "rolling_back, rolled_back, failed)\n\n")
 
 
 class FlagListingTest(WaitingCommandTest):
@@ -198,9 +201,7 @@ class CheckStatusTest(WaitingCommandTest):
             ("IN_PROGRESS", ["-s", "in_progress"], "in_progress\n", 0),
             ("PAUSED", ["-s", "completed"], "paused\nFAILED: paused\n", 1),
             ("ABORTED", ["-s", "rolled back"], "rolled back\n", 0),
-            ("ABORTED", ["-s", "rolled_back"],
-             "Error checking status for deployment (web-1): status must be one of (in_progress, paused, "
-             "completed, rolling_back, rolled_back, failed)\n\n", 1),
+            ("ABORTED", ["-s", "rolled-back"], REFUSED_STATUS % "web-1", 1),
             ("IN_PROGRESS", ["-s", "in_progress", "-q"], "in_progress\n", 0),
         ]
         for status, extra, tail, code in rows:
@@ -233,6 +234,74 @@ class CheckStatusTest(WaitingCommandTest):
                       "Reached expected status (completed) for deployment (web-1)\n"), 0)
         self.assertEqual(2, len(self.reads()))
         self.assertIn("\nstatus reached: COMPLETED\n\n", run.trace)
+
+
+class CheckStatusWordsTest(fx.BothTransportsTestCase):
+    """The words the status flag's help and its refusal list, "rolling_back" and
+    "rolled_back" among them, are the words check-status takes, over both transports;
+    messages show the word as typed."""
+
+    def seed(self, svc, status):
+        svc.seed(space=SPACE, label="web-1", _id=DEP_ID, status=status)
+
+    def run_command(self, svc, env, *args, traced=False):
+        environment = dict(env, CF_QUILLMAR_ENDPOINT=svc.url)
+        if traced:
+            environment["CF_TRACE"] = "trace.txt"
+        run = harness.run_plugin(["quillmar-check-status", "web-1"] + list(args), env=environment,
+                                 collect=("trace.txt",) if traced else ())
+        run.trace = run.files.get("trace.txt") or ""
+        return run
+
+    def reads(self, svc):
+        return svc.requests(method="GET", path_prefix="/v1/%s/update/" % SPACE)
+
+    def test_underscore_and_blank_words_alike_and_other_words_refused(self):
+        rows = [
+            # (service status, status typed, more arguments, stdout after the banner, exit status)
+            ("ABORTING", "rolling_back", [], "rolling back\n", 0),
+            ("ABORTED", "rolled_back", [], "rolled back\n", 0),
+            ("ABORTING", "rolling back", [], "rolling back\n", 0),
+            ("ABORTED", "rolled back", [], "rolled back\n", 0),
+            ("PAUSED", "rolled_back", [], "paused\nFAILED: paused\n", 1),
+            ("ABORTED", "rolling_back", [], "rolled back\nFAILED: rolled back\n", 1),
+            ("PAUSED", "rolled_back", ["-w", "0"],
+             "paused\nError waiting for deployment (web-1) in status (paused) to reach status (rolled_back), "
+             "timeout of 0 reached\n\n", 1),
+            ("ABORTED", "rolled__back", [], REFUSED_STATUS % "web-1", 1),
+            ("ABORTED", "Rolled_back", [], REFUSED_STATUS % "web-1", 1),
+            ("ABORTING", "rolling-back", [], REFUSED_STATUS % "web-1", 1),
+        ]
+        for svc, env in self.services():
+            for status, typed, extra, printed, code in rows:
+                with self.subTest(scheme=svc.url.split(":")[0], status=status, typed=typed, extra=extra):
+                    svc.clear_log()
+                    self.seed(svc, status)
+                    run = self.run_command(svc, env, "-s", typed, *extra)
+                    self.assertEqual((code, fx.banner("check-status") + "\n" + printed, ""),
+                                     (run.status, run.stdout, run.stderr))
+                    self.assertEqual(0 if printed.startswith("Error checking status") else 1, len(self.reads(svc)))
+
+    def test_waits_for_an_underscore_word_until_the_deployment_has_that_status(self):
+        for svc, env in self.services():
+            with self.subTest(scheme=svc.url.split(":")[0]):
+                self.seed(svc, "IN_PROGRESS")
+                outcome = {}
+                runner = threading.Thread(target=lambda: outcome.update(
+                    run=self.run_command(svc, env, "-s", "rolling_back", "-w", "30s", traced=True)))
+                runner.start()
+                # Once the first read is answered, the rollback begins.
+                first_read = service.wait_until(lambda: len(self.reads(svc)) == 1, timeout=8)
+                if first_read:
+                    self.seed(svc, "ABORTING")
+                runner.join()
+                run = outcome["run"]
+                self.assertTrue(first_read, run.stdout)
+                self.assertEqual((0, ""), (run.status, run.stderr), run.stdout)
+                self.assertRegex(run.stdout, "(?s)" + re.escape("in_progress\nRefreshed deployment after ") + "1[01]s" +
+                                 re.escape(": current status = rolling back, status to wait for = rolling_back\n\n"
+                                           "Reached expected status (rolling back) for deployment (web-1)\n") + r"\Z")
+                self.assertIn("\nstatus reached: ABORTING\n\n", run.trace)
 
 
 if __name__ == "__main__":

@@ -33,6 +33,11 @@ TEST_F(CheckStatusTest, ShowsTheColouredStatusAndComparesWithTheWordAsTyped) {
       {"IN_PROGRESS", "in_progress", "", false, "in_progress\n", std::nullopt},
       {"ABORTED", "rolled back", "", false, kMagenta + "rolled back" + kReset + "\n", std::nullopt},
       {"ABORTING", "rolling back", "", false, kRed + "rolling back" + kReset + "\n", std::nullopt},
+      // The listed underscore words stand for the words with a blank.
+      {"ABORTED", "rolled_back", "", false, kMagenta + "rolled back" + kReset + "\n", std::nullopt},
+      {"ABORTING", "rolling_back", "", false, kRed + "rolling back" + kReset + "\n", std::nullopt},
+      {"ABORTED", "rolling_back", "", false, kMagenta + "rolled back" + kReset + "\n", "FAILED: rolled back"},
+      {"PAUSED", "rolled_back", "", false, kMagenta + "paused" + kReset + "\n", "FAILED: paused"},
       {"PAUSED", "completed", "", false, kMagenta + "paused" + kReset + "\n", "FAILED: paused"},
       {"ABORTED", "completed", "", false, kMagenta + "rolled back" + kReset + "\n", "FAILED: rolled back"},
       // Quiet mode keeps the status line.
@@ -51,8 +56,9 @@ TEST_F(CheckStatusTest, ShowsTheColouredStatusAndComparesWithTheWordAsTyped) {
   }
 }
 
-TEST_F(CheckStatusTest, WordsOutsideTheUserWordsAreRefusedBeforeAnyRead) {
-  for (std::string status : {"rolled_back", "rolling_back", "IN_PROGRESS", "Paused", "aborted", " paused"}) {
+TEST_F(CheckStatusTest, WordsOutsideTheAcceptedOnesAreRefusedBeforeAnyRead) {
+  for (std::string status : {"IN_PROGRESS", "Paused", "aborted", " paused", "in progress", "Rolled_back",
+                             "rolled_back ", "rolled__back", "rolled-back", "rolledback", "ROLLING_BACK"}) {
     auto service = std::make_shared<ScriptedService>(std::vector{deploymentWithStatus("ABORTED")});
     util::Error err = checkStatus(cmd_, statusCheck(status, "", false, "dep%d"), readerOf(service));
     EXPECT_EQ(err, std::optional<std::string>("Error checking status for deployment (dep%d): status must be one of "
@@ -73,16 +79,38 @@ TEST_F(CheckStatusTest, FailedFirstReadSaysFailedEvenWhenQuiet) {
   }
 }
 
+// The refresh and reached lines show the word as typed, and the trace the service's
+// word; a listed underscore word waits as the word with a blank.
 TEST_F(CheckStatusTest, WaitedStatusReachedAfterARefresh) {
-  auto service = std::make_shared<ScriptedService>(
-      std::vector{deploymentWithStatus("PAUSED"), deploymentWithStatus("IN_PROGRESS")});
-  util::Error err = checkStatus(cmd_, statusCheck("in_progress", "1m", false, "lbl%%"), readerOf(service));
-  EXPECT_EQ(err, std::nullopt);
-  EXPECT_EQ(out(),
-            "paused\n"
-            "Refreshed deployment after 10s: current status = in_progress, status to wait for = in_progress\n\n"
-            "Reached expected status (in_progress) for deployment (lbl%%)\n");
-  EXPECT_NE(traced().find("status reached: IN_PROGRESS\n\n"), std::string::npos) << traced();
+  struct Row {
+    std::string typed;
+    std::string label;
+    std::string first;
+    std::string fresh;
+    std::string printed;
+    std::string traced;
+  };
+  const std::vector<Row> rows = {
+      {"in_progress", "lbl%%", "PAUSED", "IN_PROGRESS",
+       "paused\n"
+       "Refreshed deployment after 10s: current status = in_progress, status to wait for = in_progress\n\n"
+       "Reached expected status (in_progress) for deployment (lbl%%)\n",
+       "status reached: IN_PROGRESS\n\n"},
+      {"rolling_back", "my-label", "IN_PROGRESS", "ABORTING",
+       "in_progress\n"
+       "Refreshed deployment after 10s: current status = rolling back, status to wait for = rolling_back\n\n"
+       "Reached expected status (rolling back) for deployment (my-label)\n",
+       "status reached: ABORTING\n\n"},
+  };
+  for (const Row& row : rows) {
+    out_.clear();
+    auto service = std::make_shared<ScriptedService>(
+        std::vector{deploymentWithStatus(row.first), deploymentWithStatus(row.fresh)});
+    util::Error err = checkStatus(cmd_, statusCheck(row.typed, "1m", false, row.label), readerOf(service));
+    EXPECT_EQ(err, std::nullopt) << row.typed;
+    EXPECT_EQ(out(), row.printed);
+    EXPECT_NE(traced().find(row.traced), std::string::npos) << traced();
+  }
 }
 
 TEST_F(CheckStatusTest, QuietWaitKeepsOnlyTheStatusLine) {
@@ -111,17 +139,21 @@ TEST_F(CheckStatusTest, DeadlineNamesTheLabelAndTheStatusReadBeforeWaiting) {
             std::string::npos);
 }
 
+// The deadline error names the status as typed; the next read, which would have it, is
+// never made.
 TEST_F(CheckStatusTest, WaitOfZeroGivesTheDeadlineErrorWithoutARead) {
   SetPollIntervalForTesting(10 * util::Second);
-  auto service =
-      std::make_shared<ScriptedService>(std::vector{deploymentWithStatus("PAUSED"), deploymentWithStatus("COMPLETED")});
-  util::Error err = checkStatus(cmd_, statusCheck("completed", "0"), readerOf(service));
-  EXPECT_EQ(err, std::optional<std::string>(
-                     "Error waiting for deployment (my-label) in status (paused) to reach status (completed), timeout "
-                     "of 0 reached\n"));
-  EXPECT_EQ(out(), "paused\n");
-  WaitForPollersToEndForTesting();
-  EXPECT_EQ(service->reads(), 1u);
+  for (const auto& [typed, reached] : {std::pair{"completed", "COMPLETED"}, std::pair{"rolled_back", "ABORTED"}}) {
+    out_.clear();
+    auto service =
+        std::make_shared<ScriptedService>(std::vector{deploymentWithStatus("PAUSED"), deploymentWithStatus(reached)});
+    util::Error err = checkStatus(cmd_, statusCheck(typed, "0"), readerOf(service));
+    EXPECT_EQ(err, std::optional<std::string>("Error waiting for deployment (my-label) in status (paused) to reach "
+                                              "status (" + std::string(typed) + "), timeout of 0 reached\n"));
+    EXPECT_EQ(out(), "paused\n");
+    WaitForPollersToEndForTesting();
+    EXPECT_EQ(service->reads(), 1u);
+  }
 }
 
 TEST_F(CheckStatusTest, FailedReReadEndsTheProcessWithStatusOne) {

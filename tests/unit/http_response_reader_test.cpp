@@ -251,6 +251,94 @@ TEST(ReadResponse, HoldsNoMoreBodyThanTheLimitCountedAfterInflating) {
   }
 }
 
+// A gzip body without end, of stored (not compressed) blocks of zeros: 65535 bytes each
+// behind 5 bytes of framing, so that its bytes as sent pass the body limit before the
+// inflated ones do. The block numbered `faultyBlock` gives lengths that disagree, which
+// zlib refuses as soon as it has them. A read ends at `cut` (counted from the answer's
+// start; 0 for none); reads otherwise take all they may.
+class StoredGzipAnswer : public ByteStream {
+ public:
+  static constexpr std::uint64_t kGzipHeaderBytes = 10;
+  static constexpr std::uint64_t kBlockBytes = 5 + 65535;
+
+  StoredGzipAnswer(std::string head, std::uint64_t faultyBlock, std::uint64_t cut)
+      : head_(std::move(head)), faultyBlock_(faultyBlock), cut_(cut) {}
+
+  util::Result<std::size_t> Read(char* data, std::size_t size) override {
+    if (sent_ < cut_) size = static_cast<std::size_t>(std::min<std::uint64_t>(size, cut_ - sent_));
+    std::size_t n = 0;
+    while (n < size) {
+      const std::uint64_t at = sent_ + n;
+      if (at < head_.size()) {
+        n += head_.copy(data + n, size - n, static_cast<std::size_t>(at));
+        continue;
+      }
+      const std::uint64_t inBody = at - head_.size();
+      if (inBody < kGzipHeaderBytes) {
+        static const char kGzipHeader[] = {'\x1f', '\x8b', 8, 0, 0, 0, 0, 0, 0, '\xff'};
+        data[n++] = kGzipHeader[inBody];
+        continue;
+      }
+      const std::uint64_t block = (inBody - kGzipHeaderBytes) / kBlockBytes;
+      const std::uint64_t inBlock = (inBody - kGzipHeaderBytes) % kBlockBytes;
+      if (inBlock < 5) {
+        // Not the last block, stored; the length 65535, then its complement (or not).
+        const char framing[] = {0, '\xff', '\xff', block == faultyBlock_ ? '\xff' : '\0', block == faultyBlock_ ? '\xff' : '\0'};
+        data[n++] = framing[inBlock];
+        continue;
+      }
+      const std::size_t zeros = static_cast<std::size_t>(std::min<std::uint64_t>(size - n, kBlockBytes - inBlock));
+      std::fill_n(data + n, zeros, '\0');
+      n += zeros;
+    }
+    sent_ += n;
+    return {n, std::nullopt};
+  }
+
+  // The offset in the answer of the body's byte numbered `index`.
+  std::uint64_t at(std::uint64_t index) const { return head_.size() + index; }
+  // The body's index of the first byte of `block`.
+  static std::uint64_t blockStart(std::uint64_t block) { return kGzipHeaderBytes + block * kBlockBytes; }
+
+ private:
+  std::string head_;
+  std::uint64_t faultyBlock_;
+  std::uint64_t cut_;
+  std::uint64_t sent_ = 0;
+};
+
+// Which of the body limit and a fault in the gzip comes first is decided by where they
+// stand in the body, never by whether they arrived in the same read.
+TEST(ReadResponse, FindsTheBodyLimitOrAGzipFaultByWhichComesFirst) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n";
+  const std::uint64_t lastBlockWithin = (kMaxBodyBytes - StoredGzipAnswer::kGzipHeaderBytes) /
+                                        StoredGzipAnswer::kBlockBytes;  // starts before the limit
+  ASSERT_LT(StoredGzipAnswer::blockStart(lastBlockWithin + 1) - kMaxBodyBytes, 60000u);  // within one read
+  struct Case {
+    std::string what;
+    std::uint64_t faultyBlock;
+    std::string bodyError;
+  };
+  const Case cases[] = {
+      {"a fault before the limit", lastBlockWithin, "gzip: invalid stored block lengths"},
+      {"a fault after the limit", lastBlockWithin + 1, "response body larger than 128 MiB"},
+  };
+  const StoredGzipAnswer layout(head, 0, 0);
+  const std::pair<std::string, std::uint64_t> cuts[] = {
+      {"no cut", 0},
+      {"a read that ends with the byte past the limit", layout.at(kMaxBodyBytes + 1)},
+      {"a read that begins shortly before the limit", layout.at(kMaxBodyBytes - 1000)},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [where, cut] : cuts) {
+      StoredGzipAnswer stream(head, c.faultyBlock, cut);
+      util::Result<Response> got = ReadResponse(stream, "GET");
+      ASSERT_FALSE(got.err) << c.what << ", " << where << ": " << *got.err;
+      EXPECT_EQ(got.value.bodyError.value_or(""), c.bodyError) << c.what << ", " << where;
+    }
+  }
+}
+
 // Each read hands over a piece of odd size, so members, gzip headers and inflated
 // output that fills more than one round of the inflater all cross read boundaries.
 TEST(ReadResponse, InflatesGzipSplitAcrossReadsAnywhere) {
@@ -499,7 +587,7 @@ TEST(ReadResponse, EndsAnAnswerThatIsFollowedWithItsHead) {
 // outcome, also where the parser would judge a broken answer early on some of them: a
 // status line shorter than what it looks at, a head with a bad field behind a status
 // line that came first, a long chunk line whose CR is no line end, a trailer past the
-// budget with a field the parser refuses.
+// budget with a field the parser refuses, a chunk's data without its CRLF behind it.
 TEST(ReadResponse, ReadsTheSameHoweverTheBytesAreSplit) {
   const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
   std::string bigTrailer;
@@ -527,6 +615,14 @@ TEST(ReadResponse, ReadsTheSameHoweverTheBytesAreSplit) {
       {"a trailer past the budget with a bad field", chunked + "1\r\nx\r\n0\r\n" + bigTrailer + "bad\r\n\r\n",
        "net/http: server response headers exceeded 1048576 bytes; aborted"},
       {"a bad field in a small trailer", chunked + "1\r\nx\r\n0\r\nbad\r\n\r\n" + bigTrailer, "bad field"},
+      {"a chunk's data followed by a long run without CRLF", chunked + "1\r\n{" + std::string(5000, 'e'),
+       "malformed chunked encoding"},
+      {"a chunk's data followed by CR and a long run without LF", chunked + "1\r\n{\r" + std::string(5000, 'e'),
+       "malformed chunked encoding"},
+      {"a chunk's data followed by one byte that is no CR", chunked + "1\r\n{e", "malformed chunked encoding"},
+      {"a chunk's data followed by CR and one byte that is no LF", chunked + "1\r\n{\re", "malformed chunked encoding"},
+      {"a chunk's data followed by CR alone", chunked + "1\r\n{\r", "unexpected EOF"},
+      {"a chunk's data followed by CRLF and a line cut short", chunked + "1\r\n{\r\n1", "unexpected EOF"},
   };
   auto outcome = [](const util::Result<Response>& got) {
     if (got.err) return *got.err;
