@@ -1,6 +1,8 @@
 // The only file that speaks curl. libcurl is not linked: the system's libcurl.so.4 is
 // opened on the first https call, since linking it would load some 35 libraries into
-// every start of the program, including the many that never call the service.
+// every start of the program, including the many that never call the service. It must
+// do TLS with OpenSSL, whose verification then finds the trusted roots through a lookup
+// of ours (root_lookup.h).
 #include "http/curl_connection.h"
 
 // The header supplies types and constants only; every function is reached through the
@@ -12,11 +14,14 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "http/connect_settings.h"
+#include "http/library_symbols.h"
+#include "http/root_lookup.h"
 #include "http/trusted_roots.h"
 #include "util/system_error.h"
 
@@ -24,7 +29,7 @@ namespace http {
 namespace {
 
 constexpr const char* kLibraryName = "libcurl.so.4";
-constexpr unsigned kMinimumVersion = 0x074d00;  // 7.77.0: the first that takes CA blobs
+constexpr unsigned kMinimumVersion = 0x074d00;  // 7.77.0
 
 struct CurlApi {
   decltype(&curl_global_init) globalInit = nullptr;
@@ -48,14 +53,6 @@ struct LoadedApi {
 
 std::mutex gSerialUse;
 
-template <typename Fn>
-bool bindSymbol(void* library, const char* name, Fn& fn) {
-  void* symbol = dlsym(library, name);
-  static_assert(sizeof(fn) == sizeof(symbol));
-  std::memcpy(&fn, &symbol, sizeof fn);
-  return symbol != nullptr;
-}
-
 util::Error openLibrary(CurlApi& api) {
   void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
@@ -63,22 +60,27 @@ util::Error openLibrary(CurlApi& api) {
     return std::string("cannot load ") + kLibraryName + " (the system's libcurl 4 is needed): " +
            (why != nullptr ? why : "not found");
   }
-  const bool bound = bindSymbol(library, "curl_global_init", api.globalInit) &&
-                     bindSymbol(library, "curl_version_info", api.versionInfo) &&
-                     bindSymbol(library, "curl_easy_init", api.easyInit) &&
-                     bindSymbol(library, "curl_easy_setopt", api.easySetopt) &&
-                     bindSymbol(library, "curl_easy_perform", api.easyPerform) &&
-                     bindSymbol(library, "curl_easy_getinfo", api.easyGetinfo) &&
-                     bindSymbol(library, "curl_easy_send", api.easySend) &&
-                     bindSymbol(library, "curl_easy_recv", api.easyRecv) &&
-                     bindSymbol(library, "curl_easy_cleanup", api.easyCleanup) &&
-                     bindSymbol(library, "curl_easy_strerror", api.easyStrerror);
+  const bool bound = BindSymbol(library, "curl_global_init", api.globalInit) &&
+                     BindSymbol(library, "curl_version_info", api.versionInfo) &&
+                     BindSymbol(library, "curl_easy_init", api.easyInit) &&
+                     BindSymbol(library, "curl_easy_setopt", api.easySetopt) &&
+                     BindSymbol(library, "curl_easy_perform", api.easyPerform) &&
+                     BindSymbol(library, "curl_easy_getinfo", api.easyGetinfo) &&
+                     BindSymbol(library, "curl_easy_send", api.easySend) &&
+                     BindSymbol(library, "curl_easy_recv", api.easyRecv) &&
+                     BindSymbol(library, "curl_easy_cleanup", api.easyCleanup) &&
+                     BindSymbol(library, "curl_easy_strerror", api.easyStrerror);
   if (!bound) return std::string(kLibraryName) + " lacks a libcurl function";
   const curl_version_info_data* info = api.versionInfo(CURLVERSION_NOW);
   if (info == nullptr || info->version_num < kMinimumVersion) {
     return std::string(kLibraryName) + " is libcurl " + (info != nullptr ? info->version : "?") +
            "; 7.77.0 or later is needed";
   }
+  const std::string_view tls = info->ssl_version != nullptr ? info->ssl_version : "no TLS library";
+  if (tls.rfind("OpenSSL/", 0) != 0) {
+    return std::string(kLibraryName) + " does TLS with " + std::string(tls) + "; one built with OpenSSL is needed";
+  }
+  if (util::Error err = BindRootLookup(library)) return err;
   api.threadSafe = (info->features & CURL_VERSION_THREADSAFE) != 0;
   std::unique_lock<std::mutex> serial(gSerialUse, std::defer_lock);
   if (!api.threadSafe) serial.lock();
@@ -117,7 +119,7 @@ class CurlConnection final : public Connection {
     // Older libraries lack this option; the scheme was checked before in any case.
     api_.easySetopt(handle_.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     if (ok && url.scheme == "https") {
-      util::Result<std::string> roots = ProcessTrustedRoots();
+      util::Result<std::shared_ptr<const TrustedRoots>> roots = ProcessTrustedRoots();
       if (roots.err) return roots.err;
       roots_ = std::move(roots.value);
       ok = trustRootsOnly();
@@ -168,15 +170,16 @@ class CurlConnection final : public Connection {
     return api_.easySetopt(handle_.get(), option, value) == CURLE_OK;
   }
 
-  // Trusts exactly the roots the platform's tools would, never libcurl's built-in path.
+  // Trusts exactly the roots the platform's tools would, never libcurl's built-in path:
+  // the store starts empty, and the verification finds each root by name as it needs it.
   bool trustRootsOnly() {
-    if (!set(CURLOPT_CAINFO, static_cast<const char*>(nullptr)) ||
-        !set(CURLOPT_CAPATH, static_cast<const char*>(nullptr))) {
-      return false;
-    }
-    if (roots_.empty()) return true;  // nothing is trusted: verification will fail
-    curl_blob blob{roots_.data(), roots_.size(), CURL_BLOB_COPY};
-    return set(CURLOPT_CAINFO_BLOB, &blob);
+    return set(CURLOPT_CAINFO, static_cast<const char*>(nullptr)) &&
+           set(CURLOPT_CAPATH, static_cast<const char*>(nullptr)) &&
+           set(CURLOPT_SSL_CTX_FUNCTION, &lookUpRoots) && set(CURLOPT_SSL_CTX_DATA, roots_.get());
+  }
+
+  static CURLcode lookUpRoots(CURL*, void* sslContext, void* roots) {
+    return InstallRootLookup(sslContext, *static_cast<const TrustedRoots*>(roots)) ? CURLE_OK : CURLE_OUT_OF_MEMORY;
   }
 
   // libcurl's own words for what failed, else its text for the code.
@@ -199,7 +202,7 @@ class CurlConnection final : public Connection {
   // curl_easy_cleanup.
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   std::string target_;
-  std::string roots_;
+  std::shared_ptr<const TrustedRoots> roots_;
   std::unique_ptr<CURL, void (*)(CURL*)> handle_{nullptr, api_.easyCleanup};
   curl_socket_t socket_ = CURL_SOCKET_BAD;
 };
