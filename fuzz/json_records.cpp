@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cmd/multi_cmd.h"
 #include "cmd/render.h"
@@ -114,8 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   model::Deployment deployment;
   const bool deploymentRead = !model::DecodeJson(body, deployment);
-  model::DeploySummary summary;
-  model::DecodeJson(body, summary);
+  // A summary only ever comes as a member of the list answer.
+  std::vector<model::DeploySummary> summaries;
+  model::DecodeSummaryList("{\"d\":" + std::string(body) + "}", summaries);
   model::UpdateServerInfo info;
   const bool infoRead = !model::DecodeJson(body, info);
   model::UpdateServerError error;
@@ -125,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     util::SetAccessTokenToHide("bearer " + std::string(credentials));
     const Checks checks(credentials);
     if (deploymentRead) checks.printDeployment(deployment);
-    checks.summaryCells(summary);
+    for (const model::DeploySummary& summary : summaries) checks.summaryCells(summary);
     if (infoRead) checks.printServiceInfo(info);
     if (errorRecordFault) {
       // The decoder's message, as "Error umarshalling response body:" shows it.

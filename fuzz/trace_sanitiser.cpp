@@ -10,7 +10,6 @@
 // and optionally a second Authorization header's name.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,36 +18,12 @@
 #include "fuzz_support.h"
 #include "json_strings.h"
 #include "http/client.h"
-#include "http/curl_transport.h"
 #include "http/dump.h"
 #include "http/headers.h"
 #include "util/token_hiding.h"
 #include "util/visible_text.h"
 
 namespace {
-
-// The libcurl transport when the system has it (its header block is the one traced),
-// else a stand-in that writes the same shape of block.
-class StandInTransport : public http::Transport {
- public:
-  http::Headers wireHeaders(const http::Url& url, const http::Request& request) const override {
-    http::Headers block{{"Host", url.hostPort()}, {"User-Agent", "stand-in"}};
-    block.insert(block.end(), request.headers.begin(), request.headers.end());
-    return block;
-  }
-  util::Result<http::Response> roundTrip(const http::Url&, const http::Request&) override {
-    return util::Result<http::Response>::failure("no network in the fuzz target");
-  }
-};
-
-http::Transport& transport() {
-  static std::unique_ptr<http::Transport> chosen = [] {
-    util::Result<std::unique_ptr<http::Transport>> curl = http::NewCurlTransport();
-    if (!curl.err) return std::move(curl.value);
-    return std::unique_ptr<http::Transport>(std::make_unique<StandInTransport>());
-  }();
-  return *chosen;
-}
 
 http::Request buildRequest(const std::vector<std::string>& parts, const std::string& token) {
   const std::string& endpoint = parts[1];
@@ -112,7 +87,7 @@ http::Response echoingAnswer(const std::vector<std::string>& parts) {
 
 std::string traceOf(const http::Request& request) {
   std::string trace = quillmar::CurlCommandLine(request) + "\n";
-  util::Result<std::string> dump = http::DumpRequestOut(quillmar::sanitize(request), transport());
+  util::Result<std::string> dump = http::DumpRequestOut(quillmar::sanitize(request));
   trace += dump.err ? *dump.err : dump.value;
   return trace;
 }

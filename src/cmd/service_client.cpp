@@ -119,7 +119,7 @@ RequestOutcome MultiCmd::doRequest(const Action& action, const std::string& path
 
   debug(CurlCommandLine(request));
   RenderMessageWithTime(*this, "REQUEST");
-  const auto requestDump = http::DumpRequestOut(sanitize(request), *transport);
+  const auto requestDump = http::DumpRequestOut(sanitize(request));
   debugBytes(requestDump.value, requestDump.err);
 
   auto sent = http::Do(*transport, request);

@@ -67,15 +67,6 @@ class SocketSource : public gob::ByteSource {
 
 }  // namespace
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
 Socket::~Socket() {
   if (fd_ >= 0) ::close(fd_);
 }

@@ -34,9 +34,6 @@ struct Response {
 class Transport {
  public:
   virtual ~Transport() = default;
-  // The header block the transport would send for `request` to `url`: Host, its own
-  // headers and the request's, in wire order.
-  virtual Headers wireHeaders(const Url& url, const Request& request) const = 0;
   // Sends `request` (its url already checked and parsed into `url`). The error is the
   // reason alone; Do() adds the method and URL.
   virtual util::Result<Response> roundTrip(const Url& url, const Request& request) = 0;

@@ -4,7 +4,7 @@
 
 namespace http {
 
-util::Result<std::string> DumpRequestOut(const Request& request, const Transport& transport) {
+util::Result<std::string> DumpRequestOut(const Request& request) {
   auto url = ParseUrl(request.url);
   if (url.err) return util::Result<std::string>::failure(*url.err);
   // What would never be sent has no wire form; its request target could even be a
@@ -12,7 +12,7 @@ util::Result<std::string> DumpRequestOut(const Request& request, const Transport
   if (util::Error unusable = CheckUsable(url.value)) return util::Result<std::string>::failure(*unusable);
   Request withoutBody = request;
   withoutBody.body.reset();
-  return {RequestHead(request.method, url.value, transport.wireHeaders(url.value, withoutBody)), std::nullopt};
+  return {RequestHead(request.method, url.value, WireHeaderBlock(url.value, withoutBody)), std::nullopt};
 }
 
 std::string DumpResponse(const Response& response) {

@@ -13,8 +13,6 @@ class ExchangeTransport final : public Transport {
  public:
   explicit ExchangeTransport(Connector connect) : connect_(std::move(connect)) {}
 
-  Headers wireHeaders(const Url& url, const Request& request) const override { return WireHeaderBlock(url, request); }
-
   util::Result<Response> roundTrip(const Url& url, const Request& request) override {
     util::Result<std::unique_ptr<Connection>> connection = connect_(url);
     if (connection.err) return util::Result<Response>::failure(*connection.err);

@@ -1,6 +1,8 @@
 #pragma once
-// The request head as it is sent and as the trace's dump shows it, written by one
-// function for both; and the headers an answer is delivered with.
+// The request head, written by one function for the wire and for the trace's dump;
+// and the headers an answer is delivered with. The dump writes it for a copy of the
+// request without its body, so the two differ in one place only: a POST or PUT with a
+// body is sent with the body's length, and dumped with "Content-Length: 0".
 #include <string>
 #include <string_view>
 

@@ -93,22 +93,6 @@ void SetTranslateFunc(TranslateFunc translate) {
 
 namespace i18n {
 
-void RegisterEntries(const std::string& language, const std::vector<CatalogueEntry>& entries) {
-  std::size_t size = 0;
-  for (const CatalogueEntry& entry : entries) size += entry.id.size() + entry.translation.size();
-  auto text = std::make_shared<std::string>();
-  text->reserve(size);
-  for (const CatalogueEntry& entry : entries) text->append(entry.id).append(entry.translation);
-  std::vector<CatalogueEntry> copies;
-  copies.reserve(entries.size());
-  std::string_view rest(*text);
-  for (const CatalogueEntry& entry : entries) {
-    copies.push_back({rest.substr(0, entry.id.size()), rest.substr(entry.id.size(), entry.translation.size())});
-    rest.remove_prefix(entry.id.size() + entry.translation.size());
-  }
-  RegisterEntries(language, std::move(text), copies);
-}
-
 void RegisterEntries(const std::string& language, std::shared_ptr<const std::string> text,
                      const std::vector<CatalogueEntry>& entries) {
   std::lock_guard<std::mutex> lock(gRegistryMutex);

@@ -42,10 +42,8 @@ struct CatalogueEntry {
 };
 
 // Catalogues registered so far, by language; entries merge into a language's table
-// (a later non-empty translation replaces an earlier one). Grows only.
-// This form copies the texts.
-void RegisterEntries(const std::string& language, const std::vector<CatalogueEntry>& entries);
-// The same without copying: the entries' texts lie in `text`, which the registry keeps.
+// (a later non-empty translation replaces an earlier one). Grows only. Nothing is
+// copied: the entries' texts lie in `text`, which the registry keeps.
 void RegisterEntries(const std::string& language, std::shared_ptr<const std::string> text,
                      const std::vector<CatalogueEntry>& entries);
 

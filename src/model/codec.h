@@ -19,7 +19,6 @@ std::string EncodeJson(const CmdAbort& record);
 // Texts are stored as decoded, nothing taken out of them: the access token is hidden
 // where a text is shown (util/visible_text).
 util::Error DecodeJson(std::string_view body, Deployment& record);
-util::Error DecodeJson(std::string_view body, DeploySummary& record);
 util::Error DecodeJson(std::string_view body, UpdateServerInfo& record);
 util::Error DecodeJson(std::string_view body, UpdateServerError& record);
 

@@ -111,10 +111,6 @@ constexpr json::RecordTable kUpdateServerErrorTable =
 
 util::Error DecodeJson(std::string_view body, Deployment& record) { return json::Decode(body, kDeploymentTable, record); }
 
-util::Error DecodeJson(std::string_view body, DeploySummary& record) {
-  return json::Decode(body, kDeploySummaryTable, record);
-}
-
 util::Error DecodeJson(std::string_view body, UpdateServerInfo& record) {
   return json::Decode(body, kUpdateServerInfoTable, record);
 }

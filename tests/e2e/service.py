@@ -21,6 +21,7 @@
 Standard library only; the CA and certificates are made with the `openssl` command.
 """
 
+import atexit
 import json
 import os
 import select
@@ -79,11 +80,13 @@ def _is_ip(host):
 
 
 def shared_test_ca():
-    """One CA and server certificate per test process (made on first use)."""
+    """One CA and server certificate per test process (made on first use). Their folder
+    holds private keys: it is removed when the process ends, whether its tests passed or
+    not."""
     with _ca_lock:
         if "paths" not in _ca_cache:
             directory = tempfile.mkdtemp(prefix="quillmar-test-ca-")
-            _ca_cache["dir"] = directory
+            atexit.register(shutil.rmtree, directory, ignore_errors=True)
             _ca_cache["paths"] = make_test_ca(directory)
         return _ca_cache["paths"]
 
@@ -103,7 +106,9 @@ class FakeService:
 
     # -- life cycle ------------------------------------------------------------------------
 
-    def start(self, timeout=10.0):
+    # A busy machine can take long to start the interpreter; waiting long costs nothing
+    # when it starts fast.
+    def start(self, timeout=60.0):
         self.workdir = tempfile.mkdtemp(prefix="quillmar-fake-service-")
         cmd = [sys.executable, "-S", FAKE_SERVICE, "--time-scale", repr(self.time_scale)]
         if self.require_token is not None:

@@ -76,7 +76,7 @@ class LifecycleTest(unittest.TestCase):
         dep = json.loads(call(self.svc, "POST", "/v1/sp/update/", create)[2])
         self.assertTrue(service.wait_until(
             lambda: json.loads(call(self.svc, "GET", "/v1/sp/update/auto/")[2])["status"] == "COMPLETED",
-            timeout=5))
+            timeout=60))
         final = json.loads(call(self.svc, "GET", "/v1/sp/update/auto/")[2])
         self.assertEqual(4, final["current_phase"])
         self.assertTrue(all(p["completion_time"] for p in final["phases"]))

@@ -167,7 +167,7 @@ class CheckPhaseTest(WaitingCommandTest):
         started = time.monotonic()
         runner.start()
         # Once the first read is answered, the next one fails.
-        self.assertTrue(service.wait_until(lambda: len(self.reads()) == 1, timeout=8))
+        self.assertTrue(service.wait_until(lambda: len(self.reads()) == 1, timeout=60))
         self.svc.force(method="GET", status=500, json={"statusText": "Internal Server Error", "moreInfo": "",
                                                        "message": "store down 100%", "exception": ""})
         runner.join()

@@ -111,21 +111,6 @@ TEST(ParseCatalogue, ReadsTheSameWithTheEncodingCheckDoneAtBuild) {
   }
 }
 
-TEST(RegisterEntries, KeepsCopiesOfTextsItDoesNotOwn) {
-  ResetRegistryForTesting();
-  {
-    std::string id = "Waiting for {{.Name}}";
-    std::string translation = "Attente de {{.Name}}";
-    RegisterEntries("xx", {{id, translation}, {"b", "B"}});
-    id.assign(id.size(), '?');
-    translation.assign(translation.size(), '?');
-  }
-  TemplateData data{{"Name", "n"}};
-  EXPECT_EQ(TranslateFuncFor("xx")("Waiting for {{.Name}}", &data), "Attente de n");
-  EXPECT_EQ(TranslateFuncFor("xx")("b", nullptr), "B");
-  ResetRegistryForTesting();
-}
-
 TEST(LoadCatalogueFile, RegistersUnderTheFileNamesLanguageLaterEntriesWinning) {
   ResetRegistryForTesting();
   ASSERT_EQ(LoadCatalogueFile("xx_YY.json", R"([{"id": "a", "translation": "first"},

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,34 +52,33 @@ class FakeServiceProcess {
     std::string rulesJson = "[]";  // forced answers, see fake_service.Rule
   };
 
+  // The folder is made in the temporary folder the environment names, and goes with the
+  // process, also when it cannot be started: it holds the test CA's private keys.
   explicit FakeServiceProcess(const Options& options) {
-    char tmpl[] = "/tmp/quillmar-unit-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = tmpl;
-    const std::string e2e = sourceDir() + "/tests/e2e";
-    std::ofstream(dir_ + "/rules.json") << options.rulesJson;
-    std::vector<std::string> argv = {python(), "-S", e2e + "/fake_service.py", "--rules", dir_ + "/rules.json",
-                                     "--log-file", dir_ + "/log.jsonl", "--host", options.host};
-    if (options.tls) {
-      if (runCommand({python(), e2e + "/service.py", "make-ca", dir_ + "/ca"}) != 0) {
-        throw std::runtime_error("could not make the test CA");
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillmar-unit-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+    try {
+      const std::string e2e = sourceDir() + "/tests/e2e";
+      std::ofstream(dir_ + "/rules.json") << options.rulesJson;
+      std::vector<std::string> argv = {python(), "-S", e2e + "/fake_service.py", "--rules", dir_ + "/rules.json",
+                                       "--log-file", dir_ + "/log.jsonl", "--host", options.host};
+      if (options.tls) {
+        if (runCommand({python(), e2e + "/service.py", "make-ca", dir_ + "/ca"}) != 0) {
+          throw std::runtime_error("could not make the test CA");
+        }
+        argv.insert(argv.end(), {"--cert", dir_ + "/ca/server.pem", "--key", dir_ + "/ca/server.key"});
       }
-      argv.insert(argv.end(), {"--cert", dir_ + "/ca/server.pem", "--key", dir_ + "/ca/server.key"});
+      start(argv);
+    } catch (...) {
+      stop();
+      throw;
     }
-    start(argv);
     scheme_ = options.tls ? "https" : "http";
     host_ = options.host;
   }
 
-  ~FakeServiceProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  ~FakeServiceProcess() { stop(); }
 
   FakeServiceProcess(const FakeServiceProcess&) = delete;
   FakeServiceProcess& operator=(const FakeServiceProcess&) = delete;
@@ -119,13 +119,31 @@ class FakeServiceProcess {
       close(fds[0]);
       throw std::runtime_error("could not start fake_service.py");
     }
+    // A busy machine can take long to start the interpreter; waiting long costs nothing
+    // when it starts fast.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     std::string line;
-    pollfd p{fds[0], POLLIN, 0};
     char c = 0;
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1) line += c;
+    while (line.find('\n') == std::string::npos) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fds[0], POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0 || read(fds[0], &c, 1) != 1) break;
+      line += c;
+    }
     close(fds[0]);
     port_ = std::atoi(line.c_str());
     if (port_ <= 0) throw std::runtime_error("fake_service.py did not report its port");
+  }
+
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 
   std::string dir_;

@@ -24,8 +24,8 @@ class HostConfig : public ::testing::Test {
   void SetUp() override {
     savedHome_ = get("HOME");
     savedCfHome_ = get("CF_HOME");
-    char pattern[] = "/tmp/quillmar-config-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "quillmar-config-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     unsetenv("CF_HOME");
     setenv("HOME", dir_.c_str(), 1);

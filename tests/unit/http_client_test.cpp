@@ -4,6 +4,7 @@
 
 #include "http/client.h"
 #include "http/dump.h"
+#include "http/wire_headers.h"
 #include "scripted_transport.h"
 
 namespace http {
@@ -244,29 +245,31 @@ TEST(Do, ShowsNoPasswordInTheUrlsOfItsErrors) {
   }
 }
 
+// The head the exchange writes, for a copy without the body: a PUT with a body shows a
+// length of 0.
 TEST(Dump, RequestInWireFormWithoutBody) {
-  ScriptedTransport t;
+  const std::string agent = "User-Agent: " + UserAgent() + "\r\nAccept-Encoding: gzip\r\n";
   struct Case {
     Request request;
-    const char* want;
+    std::string want;
   };
   const Case cases[] = {
       {call("GET", "http://svc.test:8080/v1/s/update/a%2Fb/?x=1"),
-       "GET /v1/s/update/a%2Fb/?x=1 HTTP/1.1\r\nHost: svc.test:8080\r\nUser-Agent: test-agent\r\n"
-       "Accept: application/json\r\nAuthorization: bearer t\r\n\r\n"},
+       "GET /v1/s/update/a%2Fb/?x=1 HTTP/1.1\r\nHost: svc.test:8080\r\n" + agent +
+           "Accept: application/json\r\nAuthorization: bearer t\r\n\r\n"},
       {call("PUT", "https://svc.test/v1/s/update/x/action/step/", "{\"from_phase\":1}"),
-       "PUT /v1/s/update/x/action/step/ HTTP/1.1\r\nHost: svc.test\r\nUser-Agent: test-agent\r\n"
-       "Accept: application/json\r\nAuthorization: bearer t\r\nContent-Length: 0\r\n\r\n"},
+       "PUT /v1/s/update/x/action/step/ HTTP/1.1\r\nHost: svc.test\r\n" + agent +
+           "Accept: application/json\r\nAuthorization: bearer t\r\nContent-Length: 0\r\n\r\n"},
   };
   for (const Case& c : cases) {
-    auto got = DumpRequestOut(c.request, t);
+    auto got = DumpRequestOut(c.request);
     ASSERT_FALSE(got.err);
     EXPECT_EQ(got.value, c.want);
   }
-  EXPECT_TRUE(DumpRequestOut(call("GET", "http://svc.test/%zz"), t).err);
+  EXPECT_TRUE(DumpRequestOut(call("GET", "http://svc.test/%zz")).err);
   // Never sent, so never dumped: the target of "alice:pw@host" would be the password.
-  EXPECT_EQ(DumpRequestOut(call("GET", "alice:pw@svc.test/v1/"), t).err, "unsupported protocol scheme \"alice\"");
-  EXPECT_EQ(DumpRequestOut(call("GET", "http:/v1/"), t).err, "no Host in request URL");
+  EXPECT_EQ(DumpRequestOut(call("GET", "alice:pw@svc.test/v1/")).err, "unsupported protocol scheme \"alice\"");
+  EXPECT_EQ(DumpRequestOut(call("GET", "http:/v1/")).err, "no Host in request URL");
 }
 
 TEST(Dump, ResponseWithStatusLineHeadersAndWholeBody) {

@@ -48,7 +48,6 @@ TEST(Exchange, SendsExactlyTheDumpThenTheBody) {
       {"PUT", "https://svc.test/v1/s/update/x/action/pause/", {{"Authorization", "bearer t"}}, std::nullopt},
       {"POST", "https://svc.test/v1/s/update/", {{"Content-Type", "application/json"}}, std::string("{\"a\":\"100%\"}")},
   };
-  const std::unique_ptr<Transport> transport = NewExchangeTransport(nullptr);
   for (const Request& request : requests) {
     RecordingConnection connection(kAnswer);
     util::Result<Response> got = Exchange(connection, ParseUrl(request.url).value, request);
@@ -56,7 +55,7 @@ TEST(Exchange, SendsExactlyTheDumpThenTheBody) {
     EXPECT_EQ(got.value.body, "{}");
     Request shown = request;
     shown.body.reset();
-    const std::string head = DumpRequestOut(shown, *transport).value;
+    const std::string head = DumpRequestOut(shown).value;
     // What the dump leaves out, a body's length, the wire has.
     const std::string length = "Content-Length: " + std::to_string(request.body.value_or("").size()) + "\r\n\r\n";
     std::string expected = head;

@@ -12,22 +12,13 @@ namespace testsupport {
 using http::Headers;
 using http::Request;
 using http::Response;
-using http::Url;
 
 class ScriptedTransport : public http::Transport {
  public:
   std::deque<util::Result<Response>> answers;
   std::vector<Request> sent;
 
-  Headers wireHeaders(const Url& url, const Request& request) const override {
-    Headers block{{"Host", url.hostPort()}, {"User-Agent", "test-agent"}};
-    block.insert(block.end(), request.headers.begin(), request.headers.end());
-    if (request.method == "POST" || request.method == "PUT") {
-      block.emplace_back("Content-Length", std::to_string(request.body ? request.body->size() : 0));
-    }
-    return block;
-  }
-  util::Result<Response> roundTrip(const Url&, const Request& request) override {
+  util::Result<Response> roundTrip(const http::Url&, const Request& request) override {
     sent.push_back(request);
     if (answers.empty()) return util::Result<Response>::failure("script exhausted");
     auto next = answers.front();

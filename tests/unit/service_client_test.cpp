@@ -7,6 +7,7 @@
 #include "cmd/service_trace.h"
 #include "host/terminal.h"
 #include "host/trace.h"
+#include "http/wire_headers.h"
 #include "model/records.h"
 #include "scripted_transport.h"
 #include "util/output.h"
@@ -100,14 +101,11 @@ TEST(ServiceTrace, HidesTheTokenInACopyOnly) {
   EXPECT_EQ(sanitize(noToken).headers, noToken.headers);
 }
 
-// Passes a fresh transport's calls on to the fixture's script, as the libcurl
-// transport would be made anew for every call.
+// Passes a fresh transport's calls on to the fixture's script, as the service's own
+// transport is made anew for every call.
 class ForwardingTransport : public http::Transport {
  public:
   explicit ForwardingTransport(ScriptedTransport& script) : script_(script) {}
-  http::Headers wireHeaders(const http::Url& url, const http::Request& r) const override {
-    return script_.wireHeaders(url, r);
-  }
   util::Result<http::Response> roundTrip(const http::Url& url, const http::Request& r) override {
     return script_.roundTrip(url, r);
   }
@@ -176,8 +174,9 @@ TEST_F(DoRequestTest, TracesTheCallWithTheTokenHidden) {
             "-H 'Accept-Language: fr' -H 'Content-Type: application/json' --data '" + body +
                 "' https://svc.test/v1/space-guid-1/update/\n\n"
                 "REQUEST: [T]\n"
-                "POST /v1/space-guid-1/update/ HTTP/1.1\r\nHost: svc.test\r\nUser-Agent: test-agent\r\n"
-                "Accept: application/json\r\nAuthorization: [PRIVATE DATA HIDDEN]\r\nAccept-Language: fr\r\n"
+                "POST /v1/space-guid-1/update/ HTTP/1.1\r\nHost: svc.test\r\nUser-Agent: " + http::UserAgent() +
+                "\r\nAccept-Encoding: gzip\r\nAccept: application/json\r\nAuthorization: [PRIVATE DATA HIDDEN]\r\n"
+                "Accept-Language: fr\r\n"
                 "Content-Type: application/json\r\nContent-Length: 0\r\n\r\n\n\n"
                 "RESPONSE: [T]\n"
                 "HTTP/1.1 201\r\nContent-Type: application/json\r\nX-Cf-Requestid: r-1\r\n\r\n{\"_id\":\"d-1\"}\n\n");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "i18n/catalogue_file.h"
 #include "i18n/translate.h"
 
 namespace quillmar {
@@ -27,7 +28,9 @@ TEST(Template, FillsPlaceholdersVerbatimAndMarksMissingValues) {
 
 TEST(Translate, FallsBackToTheIdFilledAndReadsOnlyItsOwnLanguage) {
   i18n::ResetRegistryForTesting();
-  i18n::RegisterEntries("fr", {{"Performing {{.Command}} command", "Exécution de la commande {{.Command}}"}});
+  ASSERT_EQ(i18n::LoadCatalogueFile("fr.json", R"([{"id": "Performing {{.Command}} command",
+                                                     "translation": "Exécution de la commande {{.Command}}"}])"),
+            std::nullopt);
   TranslateFunc french = i18n::TranslateFuncFor("fr");
   TranslateFunc english = i18n::TranslateFuncFor("en_US");
   TemplateData data{{"Command", "quillmar-show"}};
@@ -37,7 +40,8 @@ TEST(Translate, FallsBackToTheIdFilledAndReadsOnlyItsOwnLanguage) {
   EXPECT_EQ(french("Waiting {{.Time}}", nullptr), "Waiting <no value>");
 
   // A later non-empty translation replaces an earlier one; an empty one does not.
-  i18n::RegisterEntries("fr", {{"label", "étiquette"}, {"label", ""}});
+  ASSERT_EQ(i18n::LoadCatalogueFile("fr.json", R"([{"id": "label", "translation": "étiquette"}, {"id": "label"}])"),
+            std::nullopt);
   EXPECT_EQ(french("label", nullptr), "étiquette");
   i18n::ResetRegistryForTesting();
 }
