@@ -117,14 +117,11 @@ class CurlConnection final : public Connection {
               set(CURLOPT_PROXY, "") && set(CURLOPT_NOPROXY, "*") && set(CURLOPT_SSL_VERIFYPEER, 1L) &&
               set(CURLOPT_SSL_VERIFYHOST, 2L);
     // Older libraries lack this option; the scheme was checked before in any case.
-    api_.easySetopt(handle_.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    if (ok && url.scheme == "https") {
-      util::Result<std::shared_ptr<const TrustedRoots>> roots = ProcessTrustedRoots();
-      if (roots.err) return roots.err;
-      roots_ = std::move(roots.value);
-      ok = trustRootsOnly();
-    }
-    if (!ok) return std::string("libcurl refused a setting");
+    api_.easySetopt(handle_.get(), CURLOPT_PROTOCOLS_STR, "https");
+    util::Result<std::shared_ptr<const TrustedRoots>> roots = ProcessTrustedRoots();
+    if (roots.err) return roots.err;
+    roots_ = std::move(roots.value);
+    if (!ok || !trustRootsOnly()) return std::string("libcurl refused a setting");
 
     const CURLcode rc = api_.easyPerform(handle_.get());
     if (rc != CURLE_OK) return errorText(rc);
@@ -208,8 +205,6 @@ class CurlConnection final : public Connection {
 };
 
 }  // namespace
-
-util::Error LoadCurl() { return loadedApi().err; }
 
 util::Result<std::unique_ptr<Connection>> ConnectWithCurl(const Url& url) {
   using Outcome = util::Result<std::unique_ptr<Connection>>;
