@@ -13,11 +13,14 @@
 #include <dlfcn.h>
 #include <poll.h>
 
+#include <atomic>
 #include <cerrno>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "http/connect_settings.h"
 #include "http/library_symbols.h"
@@ -102,8 +105,8 @@ class CurlConnection final : public Connection {
     if (!api_.threadSafe) serial_.lock();
   }
 
-  // Connects; the handle keeps the connection until this is destroyed.
-  util::Error open(const Url& url) {
+  // Connects, trusting `roots`; the handle keeps the connection until this is destroyed.
+  util::Error open(const Url& url, util::Result<std::shared_ptr<const TrustedRoots>> roots) {
     handle_.reset(api_.easyInit());
     if (!handle_) return std::string("libcurl could not make a handle");
     target_ = url.String();
@@ -118,7 +121,6 @@ class CurlConnection final : public Connection {
               set(CURLOPT_SSL_VERIFYHOST, 2L);
     // Older libraries lack this option; the scheme was checked before in any case.
     api_.easySetopt(handle_.get(), CURLOPT_PROTOCOLS_STR, "https");
-    util::Result<std::shared_ptr<const TrustedRoots>> roots = ProcessTrustedRoots();
     if (roots.err) return roots.err;
     roots_ = std::move(roots.value);
     if (!ok || !trustRootsOnly()) return std::string("libcurl refused a setting");
@@ -204,14 +206,31 @@ class CurlConnection final : public Connection {
   curl_socket_t socket_ = CURL_SOCKET_BAD;
 };
 
+// The trusted roots, read on a thread of their own while the first call loads libcurl on
+// this one: the handshake needs both, each takes milliseconds, and most of reading a
+// store is waiting for the system. Later calls find both done; so does a call that
+// cannot start the thread, at the cost of the wait.
+std::future<util::Result<std::shared_ptr<const TrustedRoots>>> rootsWhileLoading() {
+  static std::atomic<bool> loading{false};
+  if (!loading.exchange(true)) {
+    try {
+      return std::async(std::launch::async, ProcessTrustedRoots);
+    } catch (const std::system_error&) {
+      // No thread to be had (a limit on them): read here.
+    }
+  }
+  return std::async(std::launch::deferred, ProcessTrustedRoots);
+}
+
 }  // namespace
 
 util::Result<std::unique_ptr<Connection>> ConnectWithCurl(const Url& url) {
   using Outcome = util::Result<std::unique_ptr<Connection>>;
+  std::future<util::Result<std::shared_ptr<const TrustedRoots>>> roots = rootsWhileLoading();
   const LoadedApi& loaded = loadedApi();
   if (loaded.err) return Outcome::failure(*loaded.err);
   auto connection = std::make_unique<CurlConnection>(loaded.api);
-  if (util::Error err = connection->open(url)) return Outcome::failure(*err);
+  if (util::Error err = connection->open(url, roots.get())) return Outcome::failure(*err);
   return {std::move(connection), std::nullopt};
 }
 
