@@ -2,7 +2,7 @@
 # Installs what building and testing need, from Debian's packages (root, fresh machine).
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev zlib1g-dev rapidjson-dev
-          libcurl4-openssl-dev libicu-dev golang-go python3 openssl ca-certificates
+          libcurl4-openssl-dev libssl-dev libicu-dev golang-go python3 openssl ca-certificates
           libboost-dev clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

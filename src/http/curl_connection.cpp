@@ -1,6 +1,8 @@
 // The only file that speaks curl. libcurl is not linked: the system's libcurl.so.4 is
 // opened on the first https call, since linking it would load some 35 libraries into
-// every start of the program, including the many that never call the service.
+// every start of the program, including the many that never call the service. It must
+// do TLS with OpenSSL, whose verification then finds the trusted roots through a lookup
+// of ours (root_lookup.h).
 #include "http/curl_connection.h"
 
 // The header supplies types and constants only; every function is reached through the
@@ -11,12 +13,18 @@
 #include <dlfcn.h>
 #include <poll.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "http/connect_settings.h"
+#include "http/library_symbols.h"
+#include "http/root_lookup.h"
 #include "http/trusted_roots.h"
 #include "util/system_error.h"
 
@@ -24,7 +32,7 @@ namespace http {
 namespace {
 
 constexpr const char* kLibraryName = "libcurl.so.4";
-constexpr unsigned kMinimumVersion = 0x074d00;  // 7.77.0: the first that takes CA blobs
+constexpr unsigned kMinimumVersion = 0x074d00;  // 7.77.0
 
 struct CurlApi {
   decltype(&curl_global_init) globalInit = nullptr;
@@ -48,14 +56,6 @@ struct LoadedApi {
 
 std::mutex gSerialUse;
 
-template <typename Fn>
-bool bindSymbol(void* library, const char* name, Fn& fn) {
-  void* symbol = dlsym(library, name);
-  static_assert(sizeof(fn) == sizeof(symbol));
-  std::memcpy(&fn, &symbol, sizeof fn);
-  return symbol != nullptr;
-}
-
 util::Error openLibrary(CurlApi& api) {
   void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
@@ -63,22 +63,27 @@ util::Error openLibrary(CurlApi& api) {
     return std::string("cannot load ") + kLibraryName + " (the system's libcurl 4 is needed): " +
            (why != nullptr ? why : "not found");
   }
-  const bool bound = bindSymbol(library, "curl_global_init", api.globalInit) &&
-                     bindSymbol(library, "curl_version_info", api.versionInfo) &&
-                     bindSymbol(library, "curl_easy_init", api.easyInit) &&
-                     bindSymbol(library, "curl_easy_setopt", api.easySetopt) &&
-                     bindSymbol(library, "curl_easy_perform", api.easyPerform) &&
-                     bindSymbol(library, "curl_easy_getinfo", api.easyGetinfo) &&
-                     bindSymbol(library, "curl_easy_send", api.easySend) &&
-                     bindSymbol(library, "curl_easy_recv", api.easyRecv) &&
-                     bindSymbol(library, "curl_easy_cleanup", api.easyCleanup) &&
-                     bindSymbol(library, "curl_easy_strerror", api.easyStrerror);
+  const bool bound = BindSymbol(library, "curl_global_init", api.globalInit) &&
+                     BindSymbol(library, "curl_version_info", api.versionInfo) &&
+                     BindSymbol(library, "curl_easy_init", api.easyInit) &&
+                     BindSymbol(library, "curl_easy_setopt", api.easySetopt) &&
+                     BindSymbol(library, "curl_easy_perform", api.easyPerform) &&
+                     BindSymbol(library, "curl_easy_getinfo", api.easyGetinfo) &&
+                     BindSymbol(library, "curl_easy_send", api.easySend) &&
+                     BindSymbol(library, "curl_easy_recv", api.easyRecv) &&
+                     BindSymbol(library, "curl_easy_cleanup", api.easyCleanup) &&
+                     BindSymbol(library, "curl_easy_strerror", api.easyStrerror);
   if (!bound) return std::string(kLibraryName) + " lacks a libcurl function";
   const curl_version_info_data* info = api.versionInfo(CURLVERSION_NOW);
   if (info == nullptr || info->version_num < kMinimumVersion) {
     return std::string(kLibraryName) + " is libcurl " + (info != nullptr ? info->version : "?") +
            "; 7.77.0 or later is needed";
   }
+  const std::string_view tls = info->ssl_version != nullptr ? info->ssl_version : "no TLS library";
+  if (tls.rfind("OpenSSL/", 0) != 0) {
+    return std::string(kLibraryName) + " does TLS with " + std::string(tls) + "; one built with OpenSSL is needed";
+  }
+  if (util::Error err = BindRootLookup(library)) return err;
   api.threadSafe = (info->features & CURL_VERSION_THREADSAFE) != 0;
   std::unique_lock<std::mutex> serial(gSerialUse, std::defer_lock);
   if (!api.threadSafe) serial.lock();
@@ -100,8 +105,8 @@ class CurlConnection final : public Connection {
     if (!api_.threadSafe) serial_.lock();
   }
 
-  // Connects; the handle keeps the connection until this is destroyed.
-  util::Error open(const Url& url) {
+  // Connects, trusting `roots`; the handle keeps the connection until this is destroyed.
+  util::Error open(const Url& url, util::Result<std::shared_ptr<const TrustedRoots>> roots) {
     handle_.reset(api_.easyInit());
     if (!handle_) return std::string("libcurl could not make a handle");
     target_ = url.String();
@@ -115,14 +120,10 @@ class CurlConnection final : public Connection {
               set(CURLOPT_PROXY, "") && set(CURLOPT_NOPROXY, "*") && set(CURLOPT_SSL_VERIFYPEER, 1L) &&
               set(CURLOPT_SSL_VERIFYHOST, 2L);
     // Older libraries lack this option; the scheme was checked before in any case.
-    api_.easySetopt(handle_.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    if (ok && url.scheme == "https") {
-      util::Result<std::string> roots = ProcessTrustedRoots();
-      if (roots.err) return roots.err;
-      roots_ = std::move(roots.value);
-      ok = trustRootsOnly();
-    }
-    if (!ok) return std::string("libcurl refused a setting");
+    api_.easySetopt(handle_.get(), CURLOPT_PROTOCOLS_STR, "https");
+    if (roots.err) return roots.err;
+    roots_ = std::move(roots.value);
+    if (!ok || !trustRootsOnly()) return std::string("libcurl refused a setting");
 
     const CURLcode rc = api_.easyPerform(handle_.get());
     if (rc != CURLE_OK) return errorText(rc);
@@ -168,15 +169,16 @@ class CurlConnection final : public Connection {
     return api_.easySetopt(handle_.get(), option, value) == CURLE_OK;
   }
 
-  // Trusts exactly the roots the platform's tools would, never libcurl's built-in path.
+  // Trusts exactly the roots the platform's tools would, never libcurl's built-in path:
+  // the store starts empty, and the verification finds each root by name as it needs it.
   bool trustRootsOnly() {
-    if (!set(CURLOPT_CAINFO, static_cast<const char*>(nullptr)) ||
-        !set(CURLOPT_CAPATH, static_cast<const char*>(nullptr))) {
-      return false;
-    }
-    if (roots_.empty()) return true;  // nothing is trusted: verification will fail
-    curl_blob blob{roots_.data(), roots_.size(), CURL_BLOB_COPY};
-    return set(CURLOPT_CAINFO_BLOB, &blob);
+    return set(CURLOPT_CAINFO, static_cast<const char*>(nullptr)) &&
+           set(CURLOPT_CAPATH, static_cast<const char*>(nullptr)) &&
+           set(CURLOPT_SSL_CTX_FUNCTION, &lookUpRoots) && set(CURLOPT_SSL_CTX_DATA, roots_.get());
+  }
+
+  static CURLcode lookUpRoots(CURL*, void* sslContext, void* roots) {
+    return InstallRootLookup(sslContext, *static_cast<const TrustedRoots*>(roots)) ? CURLE_OK : CURLE_OUT_OF_MEMORY;
   }
 
   // libcurl's own words for what failed, else its text for the code.
@@ -199,21 +201,36 @@ class CurlConnection final : public Connection {
   // curl_easy_cleanup.
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   std::string target_;
-  std::string roots_;
+  std::shared_ptr<const TrustedRoots> roots_;
   std::unique_ptr<CURL, void (*)(CURL*)> handle_{nullptr, api_.easyCleanup};
   curl_socket_t socket_ = CURL_SOCKET_BAD;
 };
 
-}  // namespace
+// The trusted roots, read on a thread of their own while the first call loads libcurl on
+// this one: the handshake needs both, each takes milliseconds, and most of reading a
+// store is waiting for the system. Later calls find both done; so does a call that
+// cannot start the thread, at the cost of the wait.
+std::future<util::Result<std::shared_ptr<const TrustedRoots>>> rootsWhileLoading() {
+  static std::atomic<bool> loading{false};
+  if (!loading.exchange(true)) {
+    try {
+      return std::async(std::launch::async, ProcessTrustedRoots);
+    } catch (const std::system_error&) {
+      // No thread to be had (a limit on them): read here.
+    }
+  }
+  return std::async(std::launch::deferred, ProcessTrustedRoots);
+}
 
-util::Error LoadCurl() { return loadedApi().err; }
+}  // namespace
 
 util::Result<std::unique_ptr<Connection>> ConnectWithCurl(const Url& url) {
   using Outcome = util::Result<std::unique_ptr<Connection>>;
+  std::future<util::Result<std::shared_ptr<const TrustedRoots>>> roots = rootsWhileLoading();
   const LoadedApi& loaded = loadedApi();
   if (loaded.err) return Outcome::failure(*loaded.err);
   auto connection = std::make_unique<CurlConnection>(loaded.api);
-  if (util::Error err = connection->open(url)) return Outcome::failure(*err);
+  if (util::Error err = connection->open(url, roots.get())) return Outcome::failure(*err);
   return {std::move(connection), std::nullopt};
 }
 

@@ -11,13 +11,10 @@
 
 namespace http {
 
-// Loads libcurl (once per process): the reason when it is missing or too old.
-util::Error LoadCurl();
-
-// Connects to `url` through libcurl (loaded first, if need be): TLS for "https", trusting
-// the roots of ProcessTrustedRoots() alone; a plain TCP connection for "http". Neither a
-// proxy nor the *_proxy variables are used. The error is libcurl's own text, such as
-// "SSL certificate problem: ...".
+// Connects to the https `url` through libcurl (loaded first, once per process), trusting
+// the roots of ProcessTrustedRoots() alone. Neither a proxy nor the *_proxy variables are
+// used. The error is libcurl's own text, such as "SSL certificate problem: ...", or why
+// libcurl could not be loaded or the roots could not be read.
 util::Result<std::unique_ptr<Connection>> ConnectWithCurl(const Url& url);
 
 }  // namespace http

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string_view>
+#include <unordered_set>
 
+#include "http/certificate_names.h"
+#include "http/pem_certificates.h"
 #include "util/bounded_file.h"
 #include "util/system_error.h"
 #include "util/visible_text.h"
@@ -38,36 +41,6 @@ const std::vector<std::string>& wellKnownDirectories() {
   return dirs;
 }
 
-class PemCollector {
- public:
-  // Adds the certificate blocks of `text`, each once (compared without white space).
-  void add(std::string_view text) {
-    static constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
-    static constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
-    std::size_t pos = 0;
-    while ((pos = text.find(kBegin, pos)) != std::string_view::npos) {
-      const std::size_t bodyStart = pos + kBegin.size();
-      const std::size_t end = text.find(kEnd, bodyStart);
-      if (end == std::string_view::npos) return;
-      std::string body;
-      for (char c : text.substr(bodyStart, end - bodyStart)) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') body += c;
-      }
-      if (!body.empty() && seen_.insert(body).second) {
-        pem_ += std::string(kBegin) + "\n";
-        for (std::size_t i = 0; i < body.size(); i += 64) pem_ += body.substr(i, 64) + "\n";
-        pem_ += std::string(kEnd) + "\n";
-      }
-      pos = end + kEnd.size();
-    }
-  }
-  const std::string& pem() const { return pem_; }
-
- private:
-  std::set<std::string> seen_;
-  std::string pem_;
-};
-
 std::vector<std::string> splitColons(std::string_view text) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -81,23 +54,20 @@ std::vector<std::string> splitColons(std::string_view text) {
 
 // Whether a source that was not read is passed over for the next: one that is missing,
 // no regular file, or that this user may not open (as a bundle of another user's), so
-// that https works as before wherever such a file lies among the well-known places.
-// One that opens but cannot be read whole is an error.
+// that such a file among the well-known places does not stop https. One that opens but
+// cannot be read whole is an error.
 bool passedOver(util::BoundedFile::Outcome outcome) {
   using Outcome = util::BoundedFile::Outcome;
   return outcome == Outcome::kMissing || outcome == Outcome::kNotRegular || outcome == Outcome::kNotOpened;
 }
 
 // The names of a directory's entries, sorted, counted against `budget`. A directory
-// that is missing, or no directory, has none.
+// that cannot be opened (missing, no directory, not this user's to read, a loop of
+// links) has none, as a bundle file that cannot be opened is passed over.
 util::Error listDirectory(const std::string& dir, std::size_t& budget, std::vector<std::string>& names) {
   names.clear();
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return std::nullopt;
-    return "open " + util::VisibleOneLine(dir) + ": " + util::SystemMessage(error);
-  }
+  if (d == nullptr) return std::nullopt;
   struct Closer {
     DIR* d;
     ~Closer() { closedir(d); }
@@ -131,12 +101,71 @@ RootSources DefaultRootSources(const char* sslCertFile, const char* sslCertDir) 
   return sources;
 }
 
-util::Result<std::string> AssembleTrustedRoots(const RootSources& sources) {
+void TrustedRoots::add(std::string_view der) {
+  const std::size_t contentHash = std::hash<std::string_view>{}(der);
+  for (auto [it, end] = byContent_.equal_range(contentHash); it != end; ++it) {
+    if (this->der(it->second) == der) return;
+  }
+  const std::size_t index = roots_.size();
+  roots_.push_back({bytes_.size(), der.size()});
+  bytes_.append(der);
+  byContent_.emplace(contentHash, index);
+  const std::optional<std::string_view> subject = CertificateSubject(der);
+  const std::optional<std::uint64_t> key = subject ? NameMatchKey(*subject) : std::nullopt;
+  if (key) {
+    bySubject_.emplace(*key, index);
+  } else {
+    unnamed_.push_back(index);
+  }
+}
+
+std::vector<std::string_view> TrustedRoots::named(std::string_view name) const {
+  std::vector<std::size_t> indexes = unnamed_;
+  if (const std::optional<std::uint64_t> key = NameMatchKey(name)) {
+    for (auto [it, end] = bySubject_.equal_range(*key); it != end; ++it) indexes.push_back(it->second);
+  }
+  std::sort(indexes.begin(), indexes.end());
+  std::vector<std::string_view> roots;
+  roots.reserve(indexes.size());
+  for (const std::size_t index : indexes) roots.push_back(der(index));
+  return roots;
+}
+
+namespace {
+
+// The roots of the sources, each file and each certificate taken once: a system's store
+// holds every root in its bundle and again in the directory, under its own name and a
+// hashed one, and only the first of these copies is read and decoded.
+class RootCollector {
+ public:
+  util::BoundedFile read(const std::string& path, std::size_t maxBytes) {
+    return util::ReadBoundedFile(path, maxBytes, &files_);
+  }
+  // Adds the certificates of the PEM text `pem`: a block whose base64 does not decode is
+  // passed over.
+  void add(std::string_view pem) {
+    ForEachPemCertificate(pem, [this](std::string_view body) {
+      if (!bodies_.emplace(body).second) return;
+      if (DecodePemBase64(body, der_) && !der_.empty()) roots_.add(der_);
+    });
+  }
+  TrustedRoots take() { return std::move(roots_); }
+
+ private:
+  util::FilesRead files_;
+  std::unordered_set<std::string> bodies_;  // as written in the file
+  std::string der_;
+  TrustedRoots roots_;
+};
+
+}  // namespace
+
+util::Result<TrustedRoots> AssembleTrustedRoots(const RootSources& sources) {
   using Outcome = util::BoundedFile::Outcome;
-  auto failure = [](const util::Error& err) { return util::Result<std::string>::failure(*err); };
-  PemCollector collector;
+  auto failure = [](const util::Error& err) { return util::Result<TrustedRoots>::failure(*err); };
+  RootCollector collector;
   for (const auto& file : sources.files) {
-    const util::BoundedFile bundle = util::ReadBoundedFile(file, kMaxRootFileBytes);
+    const util::BoundedFile bundle = collector.read(file, kMaxRootFileBytes);
     if (bundle.outcome == Outcome::kRead) {
       collector.add(bundle.contents);
       break;
@@ -150,8 +179,8 @@ util::Result<std::string> AssembleTrustedRoots(const RootSources& sources) {
     if (dir.empty()) continue;
     if (util::Error err = listDirectory(dir, namesLeft, paths)) return failure(err);
     for (const auto& path : paths) {
-      const util::BoundedFile file = util::ReadBoundedFile(path, std::min(kMaxRootFileBytes, bytesLeft));
-      if (passedOver(file.outcome)) continue;
+      const util::BoundedFile file = collector.read(path, std::min(kMaxRootFileBytes, bytesLeft));
+      if (passedOver(file.outcome) || file.outcome == Outcome::kReadBefore) continue;
       if (file.outcome == Outcome::kTooLarge && bytesLeft < kMaxRootFileBytes) {
         return failure("read " + util::VisibleOneLine(path) + ": more than " + util::SizeText(kMaxRootDirectoryBytes) +
                        " in the certificate directories");
@@ -161,15 +190,16 @@ util::Result<std::string> AssembleTrustedRoots(const RootSources& sources) {
       collector.add(file.contents);
     }
   }
-  return {collector.pem(), std::nullopt};
+  return {collector.take(), std::nullopt};
 }
 
-util::Result<std::string> ProcessTrustedRoots() {
+util::Result<std::shared_ptr<const TrustedRoots>> ProcessTrustedRoots() {
   // Kept with the two values it was read for: a process's environment does not change,
-  // but a test's does between its cases.
+  // but a test's does between its cases. A connection made before holds on to the roots
+  // it was given.
   struct Kept {
     std::string certFile, certDir;
-    util::Result<std::string> roots;
+    util::Result<std::shared_ptr<const TrustedRoots>> roots;
   };
   static std::mutex guard;
   static std::optional<Kept> kept;
@@ -179,8 +209,13 @@ util::Result<std::string> ProcessTrustedRoots() {
   std::string certDir = dir != nullptr ? dir : "";
   std::lock_guard<std::mutex> lock(guard);
   if (!kept || kept->certFile != certFile || kept->certDir != certDir) {
-    kept.emplace(Kept{certFile, certDir, AssembleTrustedRoots(DefaultRootSources(file, dir))});
-    if (kept->roots.err) kept->roots.err = "CA certificates: " + *kept->roots.err;
+    util::Result<TrustedRoots> assembled = AssembleTrustedRoots(DefaultRootSources(file, dir));
+    kept.emplace(Kept{certFile, certDir, {}});
+    if (assembled.err) {
+      kept->roots.err = "CA certificates: " + *assembled.err;
+    } else {
+      kept->roots.value = std::make_shared<const TrustedRoots>(std::move(assembled.value));
+    }
   }
   return kept->roots;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -33,7 +34,7 @@ std::string SizeText(std::size_t bytes) {
   return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-BoundedFile ReadBoundedFile(const std::string& path, std::size_t maxBytes) {
+BoundedFile ReadBoundedFile(const std::string& path, std::size_t maxBytes, FilesRead* filesRead) {
   using Outcome = BoundedFile::Outcome;
   // Looked at before it is opened: opening a device can have effects of its own.
   struct stat info {};
@@ -42,6 +43,8 @@ BoundedFile ReadBoundedFile(const std::string& path, std::size_t maxBytes) {
     return failed(error == ENOENT ? Outcome::kMissing : Outcome::kNotOpened, "open", path, SystemMessage(error));
   }
   if (!S_ISREG(info.st_mode)) return notRegular(path, info);
+  const auto identity = std::make_pair(static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino));
+  if (filesRead != nullptr && filesRead->count(identity) != 0) return {Outcome::kReadBefore, {}, std::nullopt};
 
   // Not blocking: should a pipe take the file's place in between, the open still returns.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -58,19 +61,23 @@ BoundedFile ReadBoundedFile(const std::string& path, std::size_t maxBytes) {
   auto tooLarge = [&] { return failed(Outcome::kTooLarge, "read", path, "larger than " + SizeText(maxBytes)); };
   if (static_cast<std::uint64_t>(info.st_size) > maxBytes) return tooLarge();
 
+  // The size it tells is what is read: a read more to find the end would cost as much
+  // again for a store of many small files.
+  const std::size_t told = static_cast<std::size_t>(info.st_size);
   std::string contents;
-  contents.reserve(static_cast<std::size_t>(info.st_size));
+  contents.reserve(told);
   char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+  while (told == 0 || contents.size() < told) {
+    const std::size_t wanted = told == 0 ? sizeof buffer : std::min(sizeof buffer, told - contents.size());
+    const ssize_t n = read(fd, buffer, wanted);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return failed(Outcome::kFailed, "read", path, SystemMessage(errno));
     if (n == 0) break;
-    // The file may have grown since it was looked at, or (as many files of /proc) tell
-    // no size at all.
+    // A file that tells no size may hold anything.
     if (static_cast<std::size_t>(n) > maxBytes - contents.size()) return tooLarge();
     contents.append(buffer, static_cast<std::size_t>(n));
   }
+  if (filesRead != nullptr) filesRead->insert(identity);
   return {Outcome::kRead, std::move(contents), std::nullopt};
 }
 

@@ -64,6 +64,28 @@ TEST_F(BoundedFileTest, ReadsOnlyARegularFileWithinItsBound) {
   }
 }
 
+// A store holds one file under several names: with a record of the files read, it is
+// read under the first only, whichever link leads to it.
+TEST_F(BoundedFileTest, ReadsAFileOnceUnderAllItsNames) {
+  const std::string root = write("root.pem", "first");
+  fs::create_symlink(root, dir_ + "/1a2b3c4d.0");
+  fs::create_hard_link(root, dir_ + "/hard.pem");
+  const std::string other = write("other.pem", "second");
+  FilesRead filesRead;
+  const std::pair<std::string, Outcome> reads[] = {
+      {dir_ + "/1a2b3c4d.0", Outcome::kRead}, {root, Outcome::kReadBefore}, {dir_ + "/hard.pem", Outcome::kReadBefore},
+      {other, Outcome::kRead},                {dir_ + "/missing", Outcome::kMissing},
+  };
+  for (const auto& [path, outcome] : reads) {
+    const BoundedFile got = ReadBoundedFile(path, 10, &filesRead);
+    EXPECT_EQ(got.outcome, outcome) << path;
+    EXPECT_EQ(got.err.has_value(), outcome == Outcome::kMissing) << path;
+  }
+  EXPECT_EQ(filesRead.size(), 2u);
+  // Without the record, every read reads.
+  EXPECT_EQ(ReadBoundedFile(root, 10).contents, "first");
+}
+
 TEST_F(BoundedFileTest, ShowsThePathInItsVisibleForm) {
   const std::string path = dir_ + "/bell\a\x1b[0m";
   const BoundedFile got = ReadBoundedFile(path, 10);
