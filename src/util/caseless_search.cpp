@@ -7,6 +7,16 @@ namespace {
 
 unsigned char index(char c) { return static_cast<unsigned char>(c); }
 
+// Every byte's lower-case form, looked up rather than worked out: the search compares a
+// byte at each step.
+constexpr std::array<char, 256> kLowered = [] {
+  std::array<char, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) table[byte] = AsciiLower(static_cast<char>(byte));
+  return table;
+}();
+
+char lowered(char c) { return kLowered[index(c)]; }
+
 }  // namespace
 
 CaselessSearch::CaselessSearch(std::string_view sought) : folded_(AsciiLowerText(sought)) {
@@ -22,9 +32,9 @@ std::size_t CaselessSearch::findIn(std::string_view text, std::size_t from) cons
   const std::size_t size = folded_.size();
   for (std::size_t at = from; at <= text.size() && text.size() - at >= size;) {
     const char last = text[at + size - 1];
-    if (AsciiLower(last) == folded_[size - 1]) {
+    if (lowered(last) == folded_[size - 1]) {
       std::size_t i = size - 1;
-      while (i > 0 && AsciiLower(text[at + i - 1]) == folded_[i - 1]) --i;
+      while (i > 0 && lowered(text[at + i - 1]) == folded_[i - 1]) --i;
       if (i == 0) return at;
     }
     at += skip_[index(last)];
