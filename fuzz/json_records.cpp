@@ -2,9 +2,9 @@
 // the way the commands print it, with the clock pinned so runs repeat. Records are
 // decoded as received and the access token is the process's, as the dispatcher makes
 // it; each input is checked under two tokens, one of mixed case and its lower-case
-// form, so that a status or back-end type that only spells the token once lower-cased
-// is seen too. Whatever the answer spells the token with, no printed record, no error
-// message and no quoted or traced body shows it, and those bodies, read back as JSON,
+// form. Whatever the answer spells the token with, in whatever letter case (a status or
+// back-end type is shown lower-cased), no printed record, no error message and no
+// quoted or traced body shows it in any case, and those bodies, read back as JSON,
 // spell it in none of their strings.
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include "model/phases.h"
 #include "model/records.h"
 #include "model/time_left.h"
+#include "util/ascii.h"
 #include "util/clock.h"
 #include "util/token_hiding.h"
 #include "util/visible_text.h"
@@ -58,11 +59,11 @@ std::string printed(Print print) {
 
 class Checks {
  public:
-  explicit Checks(std::string_view credentials) : credentials_(credentials) {}
+  explicit Checks(std::string_view credentials) : credentials_(util::AsciiLowerText(credentials)) {}
 
   void expectHidden(std::string_view shown) const {
-    if (shown.find(credentials_) != std::string_view::npos) {
-      fuzz_support::Fail("no printed record, message or body shows the token", shown);
+    if (util::AsciiLowerText(shown).find(credentials_) != std::string::npos) {
+      fuzz_support::Fail("no printed record, message or body shows the token in any case", shown);
     }
   }
 
@@ -73,7 +74,7 @@ class Checks {
     util::HideAccessToken(inFile);
     for (const std::string& shown : {util::VisibleFreeText(body), inFile}) {
       expectHidden(shown);
-      if (fuzz_support::AnyJsonStringHolds(shown, credentials_)) {
+      if (fuzz_support::AnyJsonStringHolds(shown, credentials_, fuzz_support::LetterCase::kAny)) {
         fuzz_support::Fail("a body as shown spells the token in none of its JSON strings", shown);
       }
     }
@@ -102,7 +103,7 @@ class Checks {
   }
 
  private:
-  std::string_view credentials_;
+  std::string credentials_;  // its letters in lower case
 };
 
 }  // namespace

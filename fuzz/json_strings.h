@@ -12,6 +12,7 @@
 #include <rapidjson/reader.h>
 
 #include "json/reader_input.h"
+#include "util/ascii.h"
 
 namespace fuzz_support {
 
@@ -36,12 +37,20 @@ inline std::optional<std::vector<std::string>> JsonStrings(std::string_view text
   return std::move(collector.strings);
 }
 
-// Whether `text` is well-formed JSON one of whose keys or strings holds `part`.
-inline bool AnyJsonStringHolds(std::string_view text, std::string_view part) {
+enum class LetterCase { kAsWritten, kAny };
+
+// Whether `text` is well-formed JSON one of whose keys or strings holds `part`, its ASCII
+// letters as written or in any case.
+inline bool AnyJsonStringHolds(std::string_view text, std::string_view part,
+                               LetterCase letterCase = LetterCase::kAsWritten) {
   const auto strings = JsonStrings(text);
   if (!strings) return false;
+  const auto compared = [letterCase](std::string_view piece) {
+    return letterCase == LetterCase::kAny ? util::AsciiLowerText(piece) : std::string(piece);
+  };
+  const std::string sought = compared(part);
   for (const std::string& string : *strings) {
-    if (string.find(part) != std::string::npos) return true;
+    if (compared(string).find(sought) != std::string::npos) return true;
   }
   return false;
 }

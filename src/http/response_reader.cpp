@@ -13,6 +13,7 @@
 #include "http/head_normaliser.h"
 #include "http/headers.h"
 #include "http/wire_headers.h"
+#include "util/hidden_prefix.h"
 #include "util/quote.h"
 
 namespace http {
@@ -76,11 +77,14 @@ class PendingBytes {
   bool receivedAny_ = false;
 };
 
+// How much of the first line an error about it quotes.
+constexpr std::size_t kQuotedLineBytes = 200;
+
 // The first line of what arrived, for an error about it.
 std::string firstLine(std::string_view bytes) {
-  std::string_view line = bytes.substr(0, std::min(bytes.find('\n'), std::size_t{200}));
+  std::string_view line = bytes.substr(0, bytes.find('\n'));
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return util::QuoteText(line);
+  return util::QuoteText(util::HiddenPrefix(line, kQuotedLineBytes));
 }
 
 bool isChunkError(const error_code& ec) {

@@ -1,28 +1,10 @@
 #include "json/reader_input.h"
 
+#include "util/ascii.h"
+#include "util/char_escape.h"
+
 namespace json {
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The code unit of a "\uXXXX" escape at `at`, or -1.
-long escapeAt(std::string_view text, std::size_t at) {
-  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
-  long value = 0;
-  for (std::size_t i = at + 2; i < at + 6; ++i) {
-    int digit = hexValue(text[i]);
-    if (digit < 0) return -1;
-    value = value * 16 + digit;
-  }
-  return value;
-}
 
 // Numbers with this many integer digits, or this many exponent digits, may be past
 // what RapidJSON accepts; none of them is an int32 integer, so the stand-in is safe.
@@ -38,7 +20,7 @@ ReaderInput::ReaderInput(std::string_view body) : text_(body) {
     if (c == '\0') break;
     if (c == '"') {
       i = scanString(i + 1);
-    } else if (c == '-' || isDigit(c)) {
+    } else if (c == '-' || util::IsAsciiDigit(c)) {
       i = scanNumber(i);
     } else {
       ++i;
@@ -69,20 +51,15 @@ std::size_t ReaderInput::scanString(std::size_t i) {
       ++i;
       continue;
     }
-    const long unit = escapeAt(text_, i);
-    if (unit < 0xD800 || unit > 0xDFFF) {
-      // Not a surrogate escape: skip the backslash and the escaped character (a NUL
-      // is left for the caller to find).
+    const util::JsonUnicodeEscape escape = util::ReadJsonUnicodeEscape(text_, i);
+    if (escape.width == 0) {
+      // Not a "\u" escape: skip the backslash and the escaped character (a NUL is left
+      // for the caller to find).
       i += (i + 1 < text_.size() && text_[i + 1] != '\0') ? 2 : 1;
       continue;
     }
-    const long next = escapeAt(text_, i + 6);
-    if (unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
-      i += 12;  // a valid pair
-      continue;
-    }
-    std::string_view("FFFD").copy(writable() + i + 2, 4);
-    i += 6;
+    if (escape.loneSurrogate) std::string_view("FFFD").copy(writable() + i + 2, 4);
+    i += escape.width;
   }
   return i;
 }
@@ -93,11 +70,11 @@ std::size_t ReaderInput::scanNumber(std::size_t start) {
   std::size_t i = start;
   auto digitsFrom = [&](std::size_t from) {
     std::size_t end = from;
-    while (end < text_.size() && isDigit(text_[end])) ++end;
+    while (end < text_.size() && util::IsAsciiDigit(text_[end])) ++end;
     return end;
   };
   if (text_[i] == '-') ++i;
-  if (i >= text_.size() || !isDigit(text_[i])) return i > start ? i : start + 1;
+  if (i >= text_.size() || !util::IsAsciiDigit(text_[i])) return i > start ? i : start + 1;
   std::size_t integerEnd = text_[i] == '0' ? i + 1 : digitsFrom(i);
   const std::size_t integerDigits = integerEnd - i;
   i = integerEnd;

@@ -1,13 +1,12 @@
 #include "json/syntax_error.h"
 
+#include "util/ascii.h"
 #include "util/quote.h"
 
 namespace json {
 namespace {
 
 constexpr std::string_view kUnexpectedEnd = "unexpected end of JSON input";
-
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 std::string invalidCharacter(std::string_view body, std::size_t offset, std::string_view context) {
   if (offset >= body.size()) return std::string(kUnexpectedEnd);
@@ -19,7 +18,7 @@ std::string badEscape(std::string_view body, std::size_t offset) {
   if (offset < body.size() && body[offset] == '\\') {
     if (offset + 1 < body.size() && body[offset + 1] == 'u') {
       std::size_t i = offset + 2;
-      while (i < offset + 6 && i < body.size() && isHex(body[i])) ++i;
+      while (i < offset + 6 && i < body.size() && util::HexDigitValue(body[i]) >= 0) ++i;
       return invalidCharacter(body, i, "in \\u hexadecimal character escape");
     }
     return invalidCharacter(body, offset + 1, "in string escape code");

@@ -18,6 +18,8 @@ struct Rune {
 
 // Decodes the first code point of `bytes`.
 Rune DecodeRune(std::string_view bytes);
+// The program's one encoder (util::AppendUtf8): a surrogate or a value past U+10FFFF is
+// written as U+FFFD.
 void AppendRune(std::string& out, char32_t rune);
 // True when every byte of `bytes` is part of a valid sequence.
 bool IsValidUtf8(std::string_view bytes);

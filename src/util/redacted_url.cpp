@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "util/hidden_prefix.h"
 #include "util/visible_text.h"
 
 namespace util {
@@ -67,7 +68,7 @@ std::string UrlParseError(std::string_view text, const UrlFault& fault, bool wit
   if (!withFragment) {
     // No "#" comes before the password: the first one after it starts the fragment.
     const std::size_t afterPassword = password ? password->begin + kHidden.size() : 0;
-    shown.resize(std::min(shown.find('#', afterPassword), shown.size()));
+    shown = HiddenPrefix(shown, shown.find('#', afterPassword));
   }
   std::string reason = fault.reason;
   if (password && overlaps(text, fault.piece, *password)) {

@@ -2,28 +2,18 @@
 
 #include <algorithm>
 
+#include "util/ascii.h"
+#include "util/char_escape.h"
+
 namespace util {
 namespace {
 
 constexpr std::string_view kBearerWord = "bearer";
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimBlanks(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Whether `value` begins with the scheme word, in any case, and a blank after it.
 bool startsWithBearerWord(std::string_view value) {
-  if (value.size() <= kBearerWord.size() || !isBlank(value[kBearerWord.size()])) return false;
-  for (std::size_t i = 0; i < kBearerWord.size(); ++i) {
-    const char c = value[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != kBearerWord[i]) return false;
-  }
-  return true;
+  return value.size() > kBearerWord.size() && IsAsciiBlank(value[kBearerWord.size()]) &&
+         EqualsIgnoringAsciiCase(value.substr(0, kBearerWord.size()), kBearerWord);
 }
 
 // The longest proper prefix of secret[0, q] that is also its suffix, for every q: where a
@@ -42,100 +32,39 @@ std::vector<std::size_t> fallbackTable(std::string_view secret) {
 // What a JSON string's reader makes of the raw bytes at one place: the bytes it stands
 // for, and where the next one begins.
 struct DecodedUnit {
-  char bytes[4] = {};
-  std::size_t size = 0;
+  Utf8Bytes decoded;
   std::size_t rawEnd = 0;
 };
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The four hex digits of a "\u" escape at text[at, at + 4).
-bool readCodeUnit(std::string_view text, std::size_t at, char32_t& value) {
-  if (at + 4 > text.size()) return false;
-  value = 0;
-  for (std::size_t i = at; i < at + 4; ++i) {
-    const int digit = hexDigit(text[i]);
-    if (digit < 0) return false;
-    value = value * 16 + static_cast<char32_t>(digit);
-  }
-  return true;
-}
-
-void encodeUtf8(char32_t rune, DecodedUnit& unit) {
-  const auto put = [&unit](char32_t byte) { unit.bytes[unit.size++] = static_cast<char>(byte); };
-  if (rune < 0x80) {
-    put(rune);
-  } else if (rune < 0x800) {
-    put(0xC0 | (rune >> 6));
-    put(0x80 | (rune & 0x3F));
-  } else if (rune < 0x10000) {
-    put(0xE0 | (rune >> 12));
-    put(0x80 | ((rune >> 6) & 0x3F));
-    put(0x80 | (rune & 0x3F));
-  } else {
-    put(0xF0 | (rune >> 18));
-    put(0x80 | ((rune >> 12) & 0x3F));
-    put(0x80 | ((rune >> 6) & 0x3F));
-    put(0x80 | (rune & 0x3F));
-  }
-}
-
-// "\uXXXX" at text[at]: one UTF-16 code unit, or a surrogate pair "\uD8XX\uDCXX" that
-// stands for one character; a surrogate without its partner reads as U+FFFD, as the
-// answers' decoder reads it.
-bool decodeUnicodeEscape(std::string_view text, std::size_t at, DecodedUnit& unit) {
-  char32_t rune = 0;
-  if (!readCodeUnit(text, at + 2, rune)) return false;
-  unit.rawEnd = at + 6;
-  if (rune >= 0xD800 && rune <= 0xDBFF) {
-    char32_t low = 0;
-    if (text.compare(unit.rawEnd, 2, "\\u") == 0 && readCodeUnit(text, unit.rawEnd + 2, low) && low >= 0xDC00 &&
-        low <= 0xDFFF) {
-      rune = 0x10000 + ((rune - 0xD800) << 10) + (low - 0xDC00);
-      unit.rawEnd += 6;
-    } else {
-      rune = 0xFFFD;
-    }
-  } else if (rune >= 0xDC00 && rune <= 0xDFFF) {
-    rune = 0xFFFD;
-  }
-  encodeUtf8(rune, unit);
-  return true;
-}
 
 // The unit at text[at]: an escape of a JSON string read as such, any other byte
 // (a backslash that begins no escape included) as itself.
 DecodedUnit decodeAt(std::string_view text, std::size_t at) {
   DecodedUnit unit;
-  if (text[at] == '\\' && at + 1 < text.size()) {
-    char shortForm = 0;
-    switch (text[at + 1]) {
-      case '"': case '\\': case '/': shortForm = text[at + 1]; break;
-      case 'b': shortForm = '\b'; break;
-      case 'f': shortForm = '\f'; break;
-      case 'n': shortForm = '\n'; break;
-      case 'r': shortForm = '\r'; break;
-      case 't': shortForm = '\t'; break;
-      case 'u':
-        if (decodeUnicodeEscape(text, at, unit)) return unit;
-        break;
-      default:
-        break;
-    }
-    if (shortForm != 0) {
-      unit.bytes[unit.size++] = shortForm;
-      unit.rawEnd = at + 2;
-      return unit;
-    }
+  const auto single = [&unit](char byte, std::size_t rawEnd) {
+    unit.decoded.bytes[0] = byte;
+    unit.decoded.size = 1;
+    unit.rawEnd = rawEnd;
+    return unit;
+  };
+  if (text[at] != '\\' || at + 1 == text.size()) return single(text[at], at + 1);
+  switch (text[at + 1]) {
+    case '"': case '\\': case '/': return single(text[at + 1], at + 2);
+    case 'b': return single('\b', at + 2);
+    case 'f': return single('\f', at + 2);
+    case 'n': return single('\n', at + 2);
+    case 'r': return single('\r', at + 2);
+    case 't': return single('\t', at + 2);
+    case 'u':
+      if (const JsonUnicodeEscape escape = ReadJsonUnicodeEscape(text, at); escape.width != 0) {
+        unit.decoded = EncodeUtf8(escape.rune);
+        unit.rawEnd = at + escape.width;
+        return unit;
+      }
+      break;
+    default:
+      break;
   }
-  unit.bytes[unit.size++] = text[at];
-  unit.rawEnd = at + 1;
-  return unit;
+  return single(text[at], at + 1);
 }
 
 // Never destroyed: a detached worker may still print while the process ends.
@@ -144,18 +73,18 @@ const TokenHiding* gProcessHiding = nullptr;
 }  // namespace
 
 TokenHiding::TokenHiding(std::string_view token) {
-  const std::string_view value = trimBlanks(token);
-  const std::string_view secret = startsWithBearerWord(value) ? trimBlanks(value.substr(kBearerWord.size())) : value;
+  const std::string_view value = TrimBlanks(token);
+  const std::string_view secret = startsWithBearerWord(value) ? TrimBlanks(value.substr(kBearerWord.size())) : value;
   if (secret.size() < kShortestHiddenSecret) return;
-  secret_ = secret;
-  scheme_ = value.substr(0, value.size() - secret.size());
-  searcher_.emplace(secret_.cbegin(), secret_.cend());
+  secret_ = AsciiLowerText(secret);
+  scheme_ = AsciiLowerText(value.substr(0, value.size() - secret.size()));
+  search_.emplace(secret_);
   fallback_ = fallbackTable(secret_);
 }
 
 void TokenHiding::hideIn(std::string& text) const {
   // Escapes only ever make the raw text longer than what it spells.
-  if (!searcher_ || text.size() < secret_.size()) return;
+  if (!search_ || text.size() < secret_.size()) return;
   // Read through escapes first, so that an escaped scheme word still makes the whole value
   // hidden. Then as written: a backslash before the secret may begin an escape that takes
   // its first letter ("\\tok..."), and the secret may hold a backslash of its own.
@@ -164,18 +93,15 @@ void TokenHiding::hideIn(std::string& text) const {
 }
 
 void TokenHiding::hideAsWritten(std::string& text) const {
-  const auto findFrom = [&](std::size_t from) {
-    const auto begin = text.cbegin() + static_cast<std::ptrdiff_t>(from);
-    const auto at = std::search(begin, text.cend(), *searcher_);
-    return at == text.cend() ? std::string::npos : static_cast<std::size_t>(at - text.cbegin());
-  };
-  std::size_t found = findFrom(0);
+  const std::string_view whole(text);
+  std::size_t found = search_->findIn(whole, 0);
   if (found == std::string::npos) return;
   std::string shown;
   std::size_t copied = 0;
-  for (; found != std::string::npos; found = findFrom(copied)) {
+  for (; found != std::string::npos; found = search_->findIn(whole, copied)) {
     std::size_t start = found;
-    if (found >= copied + scheme_.size() && text.compare(found - scheme_.size(), scheme_.size(), scheme_) == 0) {
+    if (found >= copied + scheme_.size() &&
+        EqualsIgnoringAsciiCase(whole.substr(found - scheme_.size(), scheme_.size()), scheme_)) {
       start = found - scheme_.size();
     }
     shown.append(text, copied, start - copied).append(kPrivateDataPlaceholder);
@@ -237,7 +163,8 @@ void TokenHiding::hideThroughEscapesIn(const std::string& text, std::size_t begi
   };
   // One decoded byte, spelled by text[rawStart, rawEnd) together with the bytes that
   // share its escape.
-  const auto take = [&](char byte, std::size_t rawStart, std::size_t rawEnd) {
+  const auto take = [&](char decodedByte, std::size_t rawStart, std::size_t rawEnd) {
+    const char byte = AsciiLower(decodedByte);
     recentBytes[next] = byte;
     recentStarts[next] = rawStart;
     next = next + 1 == window ? 0 : next + 1;
@@ -257,7 +184,7 @@ void TokenHiding::hideThroughEscapesIn(const std::string& text, std::size_t begi
   // them can stand for the scheme word before one.
   const auto passOver = [&](std::size_t from, std::size_t to) {
     for (std::size_t at = std::max(from, to > schemeSize ? to - schemeSize : 0); at < to; ++at) {
-      recentBytes[next] = text[at];
+      recentBytes[next] = AsciiLower(text[at]);
       recentStarts[next] = at;
       next = next + 1 == window ? 0 : next + 1;
     }
@@ -266,14 +193,20 @@ void TokenHiding::hideThroughEscapesIn(const std::string& text, std::size_t begi
   // Where `c` next stands in the stretch (its end when nowhere): never looked for beyond it.
   const std::string_view stretch(text.data(), end);
   const auto nextOf = [&](char c, std::size_t from) { return std::min(stretch.find(c, from), end); };
+  // The secret's first letter is looked for in either case, each on its own: a search
+  // for one never reads again what a search for the other passed.
+  const char leadLower = secret_[0];
+  const char leadUpper = AsciiUpper(leadLower);
   std::size_t nextBackslash = nextOf('\\', begin);
-  std::size_t nextLead = nextOf(secret_[0], begin);
+  std::size_t nextLower = nextOf(leadLower, begin);
+  std::size_t nextUpper = leadUpper == leadLower ? end : nextOf(leadUpper, begin);
 
   for (std::size_t at = begin; at < end;) {
     if (matched == 0) {
       if (nextBackslash < at) nextBackslash = nextOf('\\', at);
-      if (nextLead < at) nextLead = nextOf(secret_[0], at);
-      const std::size_t stop = std::min(nextBackslash, nextLead);
+      if (nextLower < at) nextLower = nextOf(leadLower, at);
+      if (nextUpper < at) nextUpper = nextOf(leadUpper, at);
+      const std::size_t stop = std::min({nextBackslash, nextLower, nextUpper});
       if (stop > at) {
         passOver(at, stop);
         at = stop;
@@ -286,7 +219,7 @@ void TokenHiding::hideThroughEscapesIn(const std::string& text, std::size_t begi
       continue;
     }
     const DecodedUnit unit = decodeAt(text, at);
-    for (std::size_t k = 0; k < unit.size; ++k) take(unit.bytes[k], at, unit.rawEnd);
+    for (std::size_t k = 0; k < unit.decoded.size; ++k) take(unit.decoded.bytes[k], at, unit.rawEnd);
     at = unit.rawEnd;
   }
 }

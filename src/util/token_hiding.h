@@ -4,17 +4,21 @@
 // phrase, or a Location that the client's error quotes; a user may even type it. The
 // visible forms of outside text (util/visible_text) and the trace's writer hide it in
 // the text exactly as it is printed, so nothing the plug-in does to a text afterwards
-// (lower-casing, escaping) can bring it back.
+// (escaping) can bring it back. Its letters are compared without regard to case: a
+// token is mixed case (a JWT's "eyJhbGciOi..."), and the plug-in lower-cases some
+// texts before they are shown (status words, a back end's type), and a service may
+// change the case of what it echoes.
 //
 // Answers are shown raw in places (the trace's dump, a body quoted in an error), where
 // JSON string escapes may spell the token ("\u0053ECRET", "c2Vj\/cmV0"): the search
 // reads through them and replaces the raw bytes that spell it.
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/caseless_search.h"
 
 namespace util {
 
@@ -26,28 +30,24 @@ inline constexpr const char* kPrivateDataPlaceholder = "[PRIVATE DATA HIDDEN]";
 inline constexpr std::size_t kShortestHiddenSecret = 8;
 
 // One access token's hiding. Its secret part is the token without the blanks (space,
-// tab) around it and without a leading scheme word "bearer" (any case) and the blanks
-// after that word: a server strips those before it reads the credentials, so that is
-// what it echoes. An echo of the whole value ("bearer XYZ", as the host gave it) is
-// replaced whole; the secret alone is replaced wherever it stands. A token whose secret
-// part is shorter than kShortestHiddenSecret hides nothing.
+// tab) around it and without a leading scheme word "bearer" and the blanks after that
+// word: a server strips those before it reads the credentials, so that is what it
+// echoes. An echo of the whole value ("bearer XYZ", as the host gave it but for the
+// case of its letters) is replaced whole; the secret alone is replaced wherever it
+// stands. ASCII letters match in either case, everywhere. A token whose secret part is
+// shorter than kShortestHiddenSecret hides nothing.
 class TokenHiding {
  public:
   explicit TokenHiding(std::string_view token);
-  // The searcher points into secret_: the object stays where it was made.
-  TokenHiding(const TokenHiding&) = delete;
-  TokenHiding& operator=(const TokenHiding&) = delete;
 
   // Whether the token is searched for at all.
-  bool active() const { return searcher_.has_value(); }
+  bool active() const { return search_.has_value(); }
 
-  // Replaces every spelling of the token in `text`, as written or through JSON string
-  // escapes; a text that spells none is left untouched, uncopied.
+  // Replaces every spelling of the token in `text`, in any letter case, as written or
+  // through JSON string escapes; a text that spells none is left untouched, uncopied.
   void hideIn(std::string& text) const;
 
  private:
-  using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
-
   void hideAsWritten(std::string& text) const;
   void hideThroughEscapes(std::string& text) const;
   // Reads text[begin, end), which starts and ends outside any escape, adding to `shown`
@@ -55,12 +55,13 @@ class TokenHiding {
   void hideThroughEscapesIn(const std::string& text, std::size_t begin, std::size_t end, std::string& shown,
                             std::size_t& copied) const;
 
+  // Both with their ASCII letters in lower case, as every byte compared with them.
   std::string secret_;
   std::string scheme_;  // what stands before the secret in the whole value: "bearer " or nothing
   // Every text is searched as written: skipping ahead by the secret's length beats
   // reading every byte, and whole answers pass here. Only a text with a backslash is
   // read through escapes as well.
-  std::optional<Searcher> searcher_;
+  std::optional<CaselessSearch> search_;
   // How far a partial match of the secret falls back after a mismatch, for the reading
   // through escapes, which sees one decoded byte at a time.
   std::vector<std::size_t> fallback_;

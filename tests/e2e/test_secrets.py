@@ -167,7 +167,14 @@ def json_spelled(text, how):
 SPELLINGS = ("as written", "escaped", "first escaped")
 
 
-class EchoedTokenTest(fx.BothTransportsTestCase):
+class EchoTestCase(fx.BothTransportsTestCase):
+    def assertNowhereInAnyCase(self, secret, run, *texts):
+        """`secret` is in none of the outputs nor `texts`, in any letter case."""
+        for where, text in [("stdout", run.stdout), ("stderr", run.stderr)] + list(enumerate(texts)):
+            self.assertNotIn(secret.lower(), text.lower(), "%s:\n%s" % (where, text))
+
+
+class EchoedTokenTest(EchoTestCase):
     """The host hands the plug-in a token (TOKEN unless a test says otherwise); services
     answer with it in their texts, as written or spelled with JSON escapes."""
 
@@ -198,7 +205,7 @@ class EchoedTokenTest(fx.BothTransportsTestCase):
                 for text in traced:
                     self.assertIn(text, traces)
                 for text in unseen:
-                    self.assertNowhere(text, run, trace)
+                    self.assertNowhereInAnyCase(text, run, trace)
                 self.assertEqual(token, service.header(svc.requests()[0], "Authorization"))
 
     def test_a_401_message_that_echoes_the_token(self):
@@ -247,7 +254,10 @@ class EchoedTokenTest(fx.BothTransportsTestCase):
             # Its canonical form is the same text.
             ("bearer 8f3a9c2d1e0b4a7f", "X-8f3a9c2d1e0b4a7f", "X-" + HIDDEN, ("8f3a9c2d1e0b4a7f",)),
             # Its canonical form would spell the credentials in other letter cases.
-            (TOKEN, "X-" + CREDENTIALS, "X-" + HIDDEN, (CREDENTIALS, CREDENTIALS.lower(), "X-Eyjhbgcioi")),
+            (TOKEN, "X-" + CREDENTIALS, "X-" + HIDDEN, (CREDENTIALS, "X-Eyjhbgcioi")),
+            # Named after the credentials in another case than the host's: hidden as it
+            # came, it is no HTTP token any more, whose canonical form keeps its case.
+            (TOKEN, "x-" + CREDENTIALS.upper(), "x-" + HIDDEN, (CREDENTIALS, "X-Eyjhbgcioi")),
         ]
         for token, name, shown, unseen in rows:
             rules = [dict(method="GET", status=500, body="<p>down</p>", headers=[[name, "1"]])]
@@ -313,44 +323,113 @@ class EchoedTokenTest(fx.BothTransportsTestCase):
                 self.assertNowhere(CREDENTIALS, run)
 
 
-class TokenInChangedTextsTest(fx.BothTransportsTestCase):
+class TokenAcrossACutTest(EchoTestCase):
+    """An error quotes only the first 200 bytes of a malformed status line: the token is
+    hidden in the whole line before it is cut, so a token that the cut crosses is left out
+    whole instead of showing its first part, however the answer is written and carried."""
+
+    QUOTED_BYTES = 200
+
+    def test_a_malformed_status_line_with_the_token_across_its_200th_byte(self):
+        for token in ("bearer SECRET-tok-8f3a9c", TOKEN):
+            secret = token[len("bearer "):]
+            # How many of the secret's characters stand before the cut: from one to all of
+            # them, then a few bytes after it as well.
+            for before_cut in (1, len(secret) // 2, len(secret) - 1, len(secret), len(secret) + 5):
+                start = self.QUOTED_BYTES - before_cut
+                head = "HTTP/1.1 2000 " + "x" * (start - len("HTTP/1.1 2000 "))
+                line = head + secret + " refused"
+                end = start + len(secret)
+                quoted = head + (HIDDEN + line[end:self.QUOTED_BYTES] if end <= self.QUOTED_BYTES else "")
+                answer = (line + "\r\nContent-Length: 0\r\n\r\n").encode("ascii")
+                for tls in (False, True):
+                    for pieces in (None, service.SPLIT_PIECES):
+                        with self.subTest(token=token, before_cut=before_cut, tls=tls, split=pieces is not None), \
+                                service.CannedAnswerServer(answer, tls=tls, pieces=pieces) as server:
+                            run = harness.run_plugin(["quillmar-show", "x", "-service-endpoint", server.url],
+                                                     env=server.env, host={"token": token})
+                            self.assertEqual(1, run.status, run.stdout)
+                            self.assertTrue(run.stdout.endswith(
+                                'FAILED\nGet "%s/v1/%s/update/x/": malformed HTTP response "%s": bad status\n'
+                                % (server.url, SPACE, quoted)), run.stdout)
+
+
+class TokenInChangedTextsTest(EchoTestCase):
     """The plug-in lower-cases the service's status and back-end type before it shows
-    them: the token is looked for in the text as shown, so a word that only spells it
-    once lower-cased is hidden too."""
+    them, and a service may echo the token in any letter case: the token is looked for
+    in the text as shown, its letters in any case, so a word that spells it only once
+    lower-cased, or in another case than the host's, is hidden too."""
 
-    SECRET = "8f3a9c2d1e0b4a7f-abcdef"
-    WORD = SECRET.upper()
+    DEP_ID = "5e1f000000000000000000cc"
+    MIXED = "SECRET-tok-8f3a9c"
+    # (the host's token, the echo as the answer's JSON text spells it)
+    ECHOES = [
+        ("bearer 8f3a9c2d1e0b4a7f-abcdef", "8F3A9C2D1E0B4A7F-ABCDEF"),
+        ("bearer " + MIXED, MIXED),
+        ("bearer " + MIXED, json_spelled(MIXED, "escaped")),
+        ("bearer " + MIXED, json_spelled(MIXED.swapcase(), "first escaped")),
+        (TOKEN, CREDENTIALS),
+        (TOKEN, json_spelled(CREDENTIALS, "escaped")),
+        (TOKEN, json_spelled(CREDENTIALS.swapcase(), "first escaped")),
+    ]
+    LANGUAGES = [("English", {}), ("French", {"LANG": "fr_FR.UTF-8"})]
+    # (command line, the answer: "record" or "list", the lines shown (by language where
+    # they differ), the exit status)
+    ROWS = [
+        (["quillmar-show", "x"], "record",
+         ["start group: blue %s (0)" % HIDDEN, "successor group: green %s (2)" % HIDDEN, "status: " + HIDDEN], 0),
+        (["quillmar-list"], "list",
+         ["web   %s   %s   blue %s (0)   green %s (2)   complete   a.example.test,b.example.test"
+          % (DEP_ID, HIDDEN, HIDDEN, HIDDEN)], 0),
+        (["quillmar-check-status", "x"], "record", [HIDDEN], 0),
+        (["quillmar-check-status", "x", "-s", "completed"], "record", [HIDDEN, "FAILED: " + HIDDEN], 1),
+        (["quillmar-check-status", "x", "-s", "completed", "-w", "1ms"], "record", {
+            "English": [HIDDEN, "Error waiting for deployment (x) in status (%s) to reach status (completed), "
+                                "timeout of 1ms reached" % HIDDEN],
+            "French": [HIDDEN, "Erreur lors de l'attente du passage du déploiement (x) du statut (%s) au statut "
+                               "(completed), délai d'attente de 1ms atteint" % HIDDEN]}, 1),
+    ]
 
-    def test_a_status_and_a_back_end_type_that_spell_the_token_once_lower_cased(self):
-        dep_id = "5e1f000000000000000000cc"
-        record = fx.finished_record(dep_id)
-        record["status"] = self.WORD
-        record["backends"]["type"] = self.WORD
-        # (command line, the answers, the lines shown, the exit status)
-        rows = [
-            (["quillmar-show", "x"], [dict(method="GET", json=record)],
-             ["start group: blue %s (0)" % HIDDEN, "status: " + HIDDEN], 0),
-            (["quillmar-list"], [dict(method="GET", json={dep_id: record})],
-             ["web   %s   %s   blue %s (0)   green %s (2)   complete   a.example.test,b.example.test"
-              % (dep_id, HIDDEN, HIDDEN, HIDDEN)], 0),
-            (["quillmar-check-status", "x"], [dict(method="GET", json=record)], [HIDDEN], 0),
-            (["quillmar-check-status", "x", "-s", "completed"], [dict(method="GET", json=record)],
-             [HIDDEN, "FAILED: " + HIDDEN], 1),
-        ]
-        for args, rules, lines, status in rows:
-            for svc, env in self.services():
-                with self.subTest(url=svc.url, args=args):
-                    svc.clear_forced()
-                    for rule in rules:
-                        svc.force(**rule)
-                    run = harness.run_plugin(args + ["-service-endpoint", svc.url], env=env,
-                                             host={"token": "bearer " + self.SECRET})
-                    self.assertEqual(status, run.status, run.stdout)
-                    # Table cells as one run of three blanks between them.
-                    shown = [re.sub(" {3,}", "   ", line.rstrip()) for line in run.stdout.split("\n")]
-                    for line in lines:
-                        self.assertIn(line, shown)
-                    self.assertNowhere(self.SECRET, run)
+    def answers(self, echo):
+        """The record whose status and back-end type are `echo`, as show and list get it."""
+        record = fx.finished_record(self.DEP_ID)
+        record["status"] = "@ECHO@"
+        record["backends"]["type"] = "@ECHO@"
+        body = fx.compact(record).replace("@ECHO@", echo)
+        return {"record": body, "list": '{"%s":%s}' % (self.DEP_ID, body)}
+
+    def test_a_status_and_a_back_end_type_that_echo_the_token_in_any_case(self):
+        for token, echo in self.ECHOES:
+            secret = token[len("bearer "):]
+            answers = self.answers(echo)
+            for args, answer, lines, status in self.ROWS:
+                for language, language_env in self.LANGUAGES:
+                    expected = lines[language] if isinstance(lines, dict) else lines
+                    for svc, env in self.services():
+                        for destination in ("stdout", "file"):
+                            with self.subTest(echo=echo, args=args, language=language, url=svc.url,
+                                              trace=destination):
+                                svc.clear_forced()
+                                svc.force(method="GET", body=answers[answer])
+                                words = args + ["-service-endpoint", svc.url]
+                                environment = dict(env, **language_env)
+                                if destination == "stdout":
+                                    run = harness.run_plugin(words, env=dict(environment, CF_TRACE="true"),
+                                                             host={"token": token})
+                                    trace = ""
+                                else:
+                                    run, trace = run_traced_to_file(harness.run_plugin, words, env=environment,
+                                                                    host={"token": token})
+                                self.assertEqual(status, run.status, run.stdout)
+                                # Table cells as one run of three blanks between them.
+                                shown = [re.sub(" {3,}", "   ", line.rstrip()) for line in run.stdout.split("\n")]
+                                for line in expected:
+                                    self.assertIn(line, shown, run.stdout)
+                                # The answer as the trace dumps it.
+                                for field in ("status", "type"):
+                                    self.assertIn('"%s":"%s"' % (field, HIDDEN), trace or run.stdout)
+                                self.assertNowhereInAnyCase(secret, run, trace)
+                                self.assertNowhereInAnyCase(echo, run, trace)
 
 
 class RecordIdsAsReceivedTest(fx.BothTransportsTestCase):
@@ -522,7 +601,7 @@ class TokenInDecodedAnswersTest(fx.BothTransportsTestCase):
 class TokenTypedByTheUserTest(unittest.TestCase):
     """A token pasted into a flag's value by mistake is quoted back in the flag's error,
     on standard output and on standard error (where the flag listing goes): hidden on
-    both, as every text the plug-in shows."""
+    both, as every text the plug-in shows, also where the plug-in changes its case."""
 
     SECRET = "8f3a9c2d1e0b4a7f-abcdef"
 
@@ -535,6 +614,26 @@ class TokenTypedByTheUserTest(unittest.TestCase):
                     self.assertEqual(1, run.status, run.stdout)
                     self.assertIn(HIDDEN, run.stdout)
                     self.assertNotIn(self.SECRET, run.stdout + run.stderr)
+
+
+    def test_an_endpoint_whose_scheme_is_the_token(self):
+        # An address's scheme is read in lower case, and the error names it so.
+        secret = "SECRET-tok-8f3a9c"
+        endpoint = secret + "://127.0.0.1:1"
+        url = "%s://127.0.0.1:1/v1/%s/update/x/" % (HIDDEN, SPACE)
+        args = ["quillmar-show", "x", "-service-endpoint", endpoint]
+        host = {"token": "bearer " + secret}
+        for destination in ("stdout", "file"):
+            with self.subTest(trace=destination):
+                if destination == "stdout":
+                    run, trace = harness.run_plugin(args, env={"CF_TRACE": "true"}, host=host), ""
+                else:
+                    run, trace = run_traced_to_file(harness.run_plugin, args, host=host)
+                self.assertEqual(1, run.status, run.stdout)
+                self.assertIn('FAILED\nGet "%s": unsupported protocol scheme "%s"\n' % (url, HIDDEN), run.stdout)
+                self.assertIn("-H 'Accept-Language: en'  %s\n\nREQUEST: [" % url, trace or run.stdout)
+                for text in (run.stdout, run.stderr, trace):
+                    self.assertNotIn(secret.lower(), text.lower())
 
 
 class PlatformNamesTest(fx.CommandTestCase):

@@ -66,6 +66,7 @@ TEST(QuoteText, HidesTheAccessTokenInWhatItQuotes) {
   SetAccessTokenToHide("bearer SECRET-tok-8f3a9c");
   EXPECT_EQ(QuoteText("SECRET-tok-8f3a9c"), "\"[PRIVATE DATA HIDDEN]\"");
   EXPECT_EQ(QuoteText("a\tbearer SECRET-tok-8f3a9c"), "\"a\\t[PRIVATE DATA HIDDEN]\"");
+  EXPECT_EQ(QuoteText("Bearer secret-TOK-8f3a9c\n"), "\"[PRIVATE DATA HIDDEN]\\n\"");
   SetAccessTokenToHide("");
   EXPECT_EQ(QuoteText("SECRET-tok-8f3a9c"), "\"SECRET-tok-8f3a9c\"");
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "util/redacted_url.h"
+#include "util/token_hiding.h"
 
 namespace util {
 namespace {
@@ -102,6 +103,23 @@ TEST(UrlParseError, HidesThePasswordAndWhatTheReasonQuotesOfIt) {
         c.piece.empty() ? std::string_view() : text.substr(text.find(c.piece, c.pieceAfter), c.piece.size());
     EXPECT_EQ(c.error, UrlParseError(text, UrlFault{c.reason, piece}, c.withFragment)) << c.what;
   }
+}
+
+// The fragment is cut off after the access token is hidden in the whole address: a
+// token across the "#" is left out whole, not shown up to it.
+TEST(UrlParseError, HidesTheAccessTokenBeforeItLeavesOutTheFragment) {
+  SetAccessTokenToHide("bearer SECRET#tok-8f3a9c");
+  const UrlFault fault{"invalid URL escape \"%zz\"", {}};
+  EXPECT_EQ("parse http://h/a: invalid URL escape \"%zz\"",
+            UrlParseError("http://h/aSECRET#tok-8f3a9c/%zz", fault, false));
+  EXPECT_EQ("parse http://h/a: invalid URL escape \"%zz\"",
+            UrlParseError("http://h/asecret#TOK-8f3a9c/%zz#frag", fault, false));
+  EXPECT_EQ("parse http://h/[PRIVATE DATA HIDDEN]: invalid URL escape \"%zz\"",
+            UrlParseError("http://h/SECRET#tok-8f3a9c", fault, true));
+  SetAccessTokenToHide("bearer SECRET-tok-8f3a9c");
+  EXPECT_EQ("parse http://h/[PRIVATE DATA HIDDEN]/%zz: invalid URL escape \"%zz\"",
+            UrlParseError("http://h/secret-TOK-8f3a9c/%zz#SECRET-tok-8f3a9c", fault, false));
+  SetAccessTokenToHide("");
 }
 
 }  // namespace

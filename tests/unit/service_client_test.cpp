@@ -279,12 +279,13 @@ TEST_F(DoRequestTest, AnEchoedTokenIsHiddenInTheErrorAndTheTrace) {
       << out_;
 
   // Not the error record: the body and the headers, names too, are quoted. A name that
-  // is no token of HTTP keeps its letters' case.
+  // is no token of HTTP keeps its letters' case; the canonical form of another changes
+  // them, and the token is found in either case.
   script_.answer(500, {{"X-secret-token", "bearer secret-token"}, {"bearer secret-token", "1"}},
                  R"({"message":500,"detail":"secret-token"})");
   EXPECT_EQ(cmd_.doRequest(kGET, "/update/x/", nullptr, nullptr).err,
             "Unexpected response using service endpoint (https://svc.test), error code = 500, message = "
-            "{\"message\":500,\"detail\":\"[PRIVATE DATA HIDDEN]\"} (headers = X-Secret-Token: [PRIVATE DATA "
+            "{\"message\":500,\"detail\":\"[PRIVATE DATA HIDDEN]\"} (headers = X-[PRIVATE DATA HIDDEN]: [PRIVATE DATA "
             "HIDDEN]; [PRIVATE DATA HIDDEN]: 1)");
 
   http::Response cut;

@@ -30,9 +30,9 @@ TEST(TokenHiding, HidesTheWholeValueAndTheSecretAsWritten) {
   const Case cases[] = {
       {"the whole value", kToken, "token " + kToken + " is not valid", "token " + kHidden + " is not valid"},
       {"the secret alone", kToken, "invalid_token=\"" + kSecret + "\"", "invalid_token=\"" + kHidden + "\""},
-      {"the scheme word in another case stays", kToken, "Bearer " + kSecret, "Bearer " + kHidden},
+      {"the scheme word in another case is part of the whole value", kToken, "Bearer " + kSecret, kHidden},
       {"a token whose scheme word is capitalised", "Bearer " + kSecret, "bearer " + kSecret + " and " + kSecret,
-       "bearer " + kHidden + " and " + kHidden},
+       kHidden + " and " + kHidden},
       {"several, back to back too", kToken, kToken + kSecret + "," + kToken + ".",
        kHidden + kHidden + "," + kHidden + "."},
       {"at the start and at the end", kToken, kSecret + " middle " + kToken, kHidden + " middle " + kHidden},
@@ -152,7 +152,7 @@ TEST(TokenHiding, ABackslashElsewhereChangesNothingElse) {
   const std::vector<Case> cases = {
       {"whole value", kToken, "token " + kToken + " is not valid", "token " + kHidden + " is not valid"},
       {"back to back", kToken, kToken + kSecret + "," + kToken, kHidden + kHidden + "," + kHidden},
-      {"other case", kToken, "Bearer " + kSecret, "Bearer " + kHidden},
+      {"other case", kToken, "BEARER " + kSecret, kHidden},
       {"blank after the scheme word", "bearer\t" + kSecret, "bearer\t" + kSecret + " " + kToken,
        kHidden + " bearer " + kHidden},
       {"none", kToken, "SECRET-tok-8f3a9 c", "SECRET-tok-8f3a9 c"},
@@ -180,6 +180,65 @@ TEST(TokenHiding, FindsEscapedSpellingsWhereverTheyStand) {
     const std::string want = filler + R"(\n)" + filler + kHidden + filler + kHidden + filler + "\\" + filler +
                              kHidden + filler + R"(\t)" + filler + kHidden + filler + kHidden;
     EXPECT_EQ(want, hidden(kToken, text)) << gap;
+  }
+}
+
+// A token is mixed case; the plug-in lower-cases some texts before they are shown, and a
+// service may echo the token in another case: ASCII letters match in either case,
+// wherever the secret is compared.
+TEST(TokenHiding, MatchesTheLettersOfTheTokenInAnyCase) {
+  const std::string jwt = "eyJhbGciOiJSUzI1NiJ9.c2VjcmV0LXBheWxvYWQ.c2lnbmF0dXJl";
+  const Case cases[] = {
+      {"lower-cased", kToken, "status: secret-tok-8f3a9c", "status: " + kHidden},
+      {"upper-cased", kToken, "SECRET-TOK-8F3A9C!", kHidden + "!"},
+      {"in a case of its own", kToken, "(sEcReT-ToK-8F3a9C)", "(" + kHidden + ")"},
+      {"a lower-cased JWT", "bearer " + jwt, "start group: web eyjhbgcioijsuzi1nij9.c2vjcmv0lxbhewxvywq.c2lnbmf0dxjl (3)",
+       "start group: web " + kHidden + " (3)"},
+      {"a token given in upper case", "BEARER ABCDEF-12", "abcdef-12 and AbCdEf-12", kHidden + " and " + kHidden},
+      {"the whole value upper-cased", kToken, "BEARER SECRET-TOK-8F3A9C.", kHidden + "."},
+      {"the whole value, its blank a tab as the host gave it", "bearer\t" + kSecret, "BEARER\tsecret-tok-8f3a9c",
+       kHidden},
+      {"back to back in two cases", kToken, "secret-tok-8f3a9cSECRET-TOK-8F3A9C", kHidden + kHidden},
+      // Only letters have a case: the bytes 32 apart from other ASCII characters differ.
+      {"punctuation 32 apart is no match", "bearer ab@[\\]^_cd", "AB`{|}~\x7f" "CD ab@[\\]^_CD",
+       "AB`{|}~\x7f" "CD " + kHidden},
+      {"digits and signs stay as they are", kToken, "SECRET_tok-8f3a9c secret-tok-8f3a9C",
+       "SECRET_tok-8f3a9c " + kHidden},
+      // Letters beyond ASCII are compared as they are.
+      {"a letter beyond ASCII in another case", "bearer caf\xC3\xA9-token", "CAF\xC3\x89-TOKEN / CAF\xC3\xA9-TOKEN",
+       "CAF\xC3\x89-TOKEN / " + kHidden},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.want, hidden(c.token, c.text)) << c.what;
+}
+
+TEST(TokenHiding, ReadsThroughJsonStringEscapesInAnyCase) {
+  const Case cases[] = {
+      {"a lower-case letter escaped", kToken, R"({"status":"\u0073ecret-tok-8f3a9c"})",
+       R"({"status":")" + kHidden + R"("})"},
+      {"upper-cased, every letter escaped", kToken,
+       R"(\u0053\u0045\u0043\u0052\u0045\u0054-\u0054\u004f\u004b-8\u0046\u0033\u0041\u0039\u0043)", kHidden},
+      {"the whole value, its scheme word upper-cased and escaped", kToken, R"(\u0042EARER secret-tok-8f3a9c)",
+       kHidden},
+      {"the whole value, only its blank escaped", kToken, R"(Bearer\u0020SECRET-TOK-8F3A9C)", kHidden},
+      // The escapes' own letters are JSON's: "\N" and "\U0053" are no escapes.
+      {"\\N is no escape", "bearer abc\ndef12", R"(abc\Ndef12)", R"(abc\Ndef12)"},
+      {"\\U is no escape", kToken, R"(\U0053ECRET-tok-8f3a9c)", R"(\U0053ECRET-tok-8f3a9c)"},
+      {"a secret holding a backslash, its letters in another case", "bearer ab\\ncdefgh", R"(AB\nCDEFGH)", kHidden},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.want, hidden(c.token, c.text)) << c.what;
+}
+
+// The reading through escapes passes over bytes that cannot begin the secret: its first
+// letter is looked for in both cases, however far apart the two stand.
+TEST(TokenHiding, FindsEscapedSpellingsAmongTheFirstLetterInEitherCase) {
+  const std::string escaped = R"(\u0073ECRET-tok-8F3A9C)";
+  for (const std::string filler : {"s", "S", "sS", "x"}) {
+    for (const std::size_t copies : {1, 200, 5000}) {
+      std::string run;
+      for (std::size_t i = 0; i < copies; ++i) run += filler;
+      const std::string text = run + R"(\n)" + run + escaped + run + "SeCrEt-ToK-8f3a9c" + run;
+      EXPECT_EQ(run + R"(\n)" + run + kHidden + run + kHidden + run, hidden(kToken, text)) << filler << copies;
+    }
   }
 }
 

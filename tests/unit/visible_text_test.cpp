@@ -106,6 +106,10 @@ TEST(VisibleText, HidesTheAccessTokenInTheFormItGives) {
          R"({"m":")" + hidden + R"("})"},
         {"an override inside is no spelling of it", "SECRET-tok-\xE2\x80\xAE" "8f3a9c", R"(SECRET-tok-\u202e8f3a9c)",
          R"(SECRET-tok-\u202e8f3a9c)"},
+        {"lower-cased, as a status word is shown", "secret-tok-8f3a9c\t", hidden + "\\t", hidden + "\t"},
+        {"the whole value upper-cased", "BEARER SECRET-TOK-8F3A9C", hidden, hidden},
+        {"lower-cased and spelled with JSON escapes", R"("\u0073ecret-tok-8f3a9c")", "\"" + hidden + "\"",
+         "\"" + hidden + "\""},
     };
     for (const Case& c : cases) {
       EXPECT_EQ(c.oneLine, VisibleOneLine(c.text)) << c.what;
