@@ -26,6 +26,7 @@
 #include "http/library_symbols.h"
 #include "http/root_lookup.h"
 #include "http/trusted_roots.h"
+#include "util/hidden_prefix.h"
 #include "util/system_error.h"
 
 namespace http {
@@ -183,7 +184,11 @@ class CurlConnection final : public Connection {
 
   // libcurl's own words for what failed, else its text for the code.
   util::Error errorText(CURLcode rc) const {
-    if (errorBuffer_[0] != '\0') return std::string(errorBuffer_);
+    const std::string_view message(errorBuffer_);
+    // A message that fills the buffer was cut there by libcurl, within whatever it quotes
+    // (a host name the user gave may hold the access token).
+    if (message.size() == sizeof errorBuffer_ - 1) return util::HiddenCutText(message);
+    if (!message.empty()) return std::string(message);
     return std::string(api_.easyStrerror(rc));
   }
 

@@ -44,4 +44,11 @@ std::string HiddenPrefix(std::string_view text, std::size_t cut) {
   return whole;
 }
 
+std::string HiddenCutText(std::string_view text) {
+  std::string shown(text);
+  HideAccessToken(shown);
+  shown.resize(shown.size() - AccessTokenBeginningAtEnd(shown));
+  return shown;
+}
+
 }  // namespace util

@@ -16,4 +16,10 @@ namespace util {
 // escapes from whole characters.
 std::string HiddenPrefix(std::string_view text, std::size_t cut);
 
+// A text that was cut short before it reached the plug-in (a library's message, in a
+// buffer of a fixed size), for which hiding before the cut is not to be had: the access
+// token is hidden in it, and an end that could be the beginning of a spelling of the
+// token is left out, since what would tell is gone.
+std::string HiddenCutText(std::string_view text);
+
 }  // namespace util

@@ -224,6 +224,19 @@ void TokenHiding::hideThroughEscapesIn(const std::string& text, std::size_t begi
   }
 }
 
+std::size_t TokenHiding::beginningAtEnd(std::string_view text) const {
+  if (!search_) return 0;
+  const std::string whole = scheme_ + secret_;
+  for (std::size_t size = std::min(text.size(), whole.size() - 1); size > 0; --size) {
+    const std::string_view end = text.substr(text.size() - size);
+    const auto begins = [end](std::string_view spelling) {
+      return end.size() < spelling.size() && EqualsIgnoringAsciiCase(end, spelling.substr(0, end.size()));
+    };
+    if (begins(whole) || begins(secret_)) return size;
+  }
+  return 0;
+}
+
 void SetAccessTokenToHide(std::string_view token) {
   delete gProcessHiding;
   gProcessHiding = new TokenHiding(token);
@@ -231,6 +244,10 @@ void SetAccessTokenToHide(std::string_view token) {
 
 void HideAccessToken(std::string& text) {
   if (gProcessHiding != nullptr) gProcessHiding->hideIn(text);
+}
+
+std::size_t AccessTokenBeginningAtEnd(std::string_view text) {
+  return gProcessHiding != nullptr ? gProcessHiding->beginningAtEnd(text) : 0;
 }
 
 }  // namespace util

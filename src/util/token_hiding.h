@@ -47,6 +47,11 @@ class TokenHiding {
   // through JSON string escapes; a text that spells none is left untouched, uncopied.
   void hideIn(std::string& text) const;
 
+  // How many bytes at the end of `text` spell, in any letter case, the beginning of the
+  // token (its whole value or its secret part) but not all of it: what a text cut short
+  // there would show of it. 0 when none do.
+  std::size_t beginningAtEnd(std::string_view text) const;
+
  private:
   void hideAsWritten(std::string& text) const;
   void hideThroughEscapes(std::string& text) const;
@@ -74,5 +79,8 @@ void SetAccessTokenToHide(std::string_view token);
 
 // Hides the process's access token in `text` (see TokenHiding::hideIn).
 void HideAccessToken(std::string& text);
+
+// TokenHiding::beginningAtEnd for the process's access token.
+std::size_t AccessTokenBeginningAtEnd(std::string_view text);
 
 }  // namespace util

@@ -636,6 +636,26 @@ class TokenTypedByTheUserTest(unittest.TestCase):
                     self.assertNotIn(secret.lower(), text.lower())
 
 
+    def test_an_endpoint_whose_host_holds_the_token_where_libcurl_cuts_its_message(self):
+        # libcurl writes its error in a buffer of 256 bytes: "Could not resolve host: "
+        # and the host, cut at its 255th byte, here within the token. The plug-in cannot
+        # hide the token before that cut: it leaves out what could begin the token.
+        secret = "SECRET-tok-8f3a9c"
+        shown_before = len("Could not resolve host: ")
+        for before_cut in (1, 8, len(secret) - 1):
+            labels = 255 - before_cut - shown_before - 1
+            filler = ".".join("a" * 63 for _ in range(labels // 64)) + "." + "a" * (labels % 64)
+            host = filler + "." + secret + ".invalid"
+            with self.subTest(before_cut=before_cut):
+                run = harness.run_plugin(["quillmar-show", "x", "-service-endpoint", "https://" + host],
+                                         host={"token": "bearer " + secret})
+                self.assertEqual(1, run.status, run.stdout)
+                url = "https://%s.%s.invalid/v1/%s/update/x/" % (filler, HIDDEN, SPACE)
+                self.assertTrue(run.stdout.endswith('FAILED\nGet "%s": Could not resolve host: %s.\n' % (url, filler)),
+                                run.stdout[-400:])
+                self.assertNotIn(secret[:before_cut].lower() + "\n", run.stdout.lower())
+
+
 class PlatformNamesTest(fx.CommandTestCase):
     """Org, user and space names come from the platform, where others write them."""
 

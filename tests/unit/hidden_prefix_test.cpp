@@ -86,5 +86,24 @@ TEST(HiddenPrefix, LeavesOutASpellingThatBeginsLikeThePlaceholder) {
   EXPECT_EQ("a " + kHidden, HiddenPrefix("a [PRIVATE-tok-8f3a9c", 30));
 }
 
+// A text cut short elsewhere, at every byte of a spelling of the token: whatever of the
+// spelling made it before the cut is left out; a whole one is the placeholder.
+TEST(HiddenCutText, LeavesOutAnEndThatBeginsTheToken) {
+  const ProcessToken token("bearer SECRET-tok-8f3a9c");
+  const std::string before = "Could not resolve host: x.";
+  for (const std::string spelling : {"SECRET-tok-8f3a9c", "secret-TOK-8F3A9C", "Bearer secret-tok-8f3a9c"}) {
+    const std::string text = before + spelling;
+    for (std::size_t cut = before.size(); cut < text.size(); ++cut) {
+      EXPECT_EQ(before, HiddenCutText(text.substr(0, cut))) << spelling << " cut at " << cut;
+    }
+    EXPECT_EQ(before + kHidden, HiddenCutText(text)) << spelling;
+  }
+  // An end that begins no spelling stays.
+  EXPECT_EQ("host: x.SECRET-tox", HiddenCutText("host: x.SECRET-tox"));
+  EXPECT_EQ("resolve host: z", HiddenCutText("resolve host: z"));
+  const ProcessToken none("");
+  EXPECT_EQ("host: x.SECRET", HiddenCutText("host: x.SECRET"));
+}
+
 }  // namespace
 }  // namespace util
