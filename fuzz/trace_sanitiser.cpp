@@ -20,6 +20,7 @@
 #include "http/client.h"
 #include "http/dump.h"
 #include "http/headers.h"
+#include "util/ascii.h"
 #include "util/token_hiding.h"
 #include "util/visible_text.h"
 
@@ -53,9 +54,7 @@ std::string secretOf(std::string_view token) {
   };
   std::string_view secret = trim(token);
   if (secret.size() > 6 && (secret[6] == ' ' || secret[6] == '\t')) {
-    std::string word(secret.substr(0, 6));
-    for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (word == "bearer") secret = trim(secret.substr(6));
+    if (util::AsciiLowerText(secret.substr(0, 6)) == "bearer") secret = trim(secret.substr(6));
   }
   const std::string_view placeholder = util::kPrivateDataPlaceholder;
   if (secret.size() < util::kShortestHiddenSecret || secret.find_first_of("[]") != std::string_view::npos ||

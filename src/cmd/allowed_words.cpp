@@ -1,8 +1,7 @@
 // The phase and status words the checking commands accept, taken from the model's tables.
-#include <cctype>
-
 #include "cmd/startup_hooks.h"
 #include "model/phases.h"
+#include "util/ascii.h"
 
 namespace quillmar {
 
@@ -10,9 +9,7 @@ std::vector<std::string> AllowedPhaseWords() {
   std::vector<std::string> words;
   // Initial is where every deployment starts; only the phases after it can be waited for.
   for (std::size_t phase = 1; phase < model::phases.size(); ++phase) {
-    std::string word = model::phases[phase];
-    for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    words.push_back(word);
+    words.push_back(util::AsciiLowerText(model::phases[phase]));
   }
   return words;
 }

@@ -5,6 +5,7 @@
 #include "build_info.h"
 #include "cmd/multi_cmd.h"
 #include "i18n/translate.h"
+#include "util/ascii.h"
 #include "util/redacted_url.h"
 #include "util/url_ref.h"
 #include "util/visible_text.h"
@@ -14,13 +15,6 @@ namespace {
 
 constexpr const char* kPluginName = "quillmar";
 
-std::string upperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 }  // namespace
 
 std::string getCfEnvVarName(std::string_view partialName) {
@@ -28,7 +22,7 @@ std::string getCfEnvVarName(std::string_view partialName) {
   for (char& c : pluginPart) {
     if (c == '-') c = '_';
   }
-  return "CF_" + upperAscii(pluginPart) + "_" + upperAscii(std::string(partialName));
+  return "CF_" + util::AsciiUpperText(pluginPart) + "_" + util::AsciiUpperText(partialName);
 }
 
 std::string MultiCmd::ServiceEndpointEnvVarName() { return "CF_QUILLMAR_ENDPOINT"; }

@@ -1,5 +1,7 @@
 #include "http/certificate_names.h"
 
+#include "util/ascii.h"
+
 namespace http {
 namespace {
 
@@ -55,8 +57,9 @@ class KeyHash {
 // Adds the character `c` when it is an ASCII letter or digit, letters in lower case: the
 // canonical form changes nothing else that survives it, but blanks and case.
 void addCharacter(KeyHash& key, std::uint32_t c) {
-  if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key.add(static_cast<unsigned char>(c));
+  if (c >= 0x80) return;
+  const char ascii = util::AsciiLower(static_cast<char>(c));
+  if ((ascii >= 'a' && ascii <= 'z') || util::IsAsciiDigit(ascii)) key.add(static_cast<unsigned char>(ascii));
 }
 
 // A value's characters in its type's code units: BMPString's are two bytes wide,

@@ -1,5 +1,6 @@
 #include "http/client.h"
 
+#include "util/ascii.h"
 #include "util/redacted_url.h"
 
 namespace http {
@@ -22,11 +23,8 @@ util::Error checkHeaders(const Headers& headers) {
 
 // `method` as the error texts show it: "GET" -> "Get".
 std::string methodForErrors(std::string_view method) {
-  std::string out(method);
-  for (std::size_t i = 1; i < out.size(); ++i) {
-    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
-  }
-  return out;
+  if (method.empty()) return {};
+  return method.front() + util::AsciiLowerText(method.substr(1));
 }
 
 std::string callError(std::string_view method, std::string_view url, std::string_view reason) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "http/headers.h"
+#include "util/ascii.h"
 
 namespace http {
 namespace {
@@ -10,15 +11,13 @@ namespace {
 // Enough of the status line for its version, code and a CR after them.
 constexpr std::size_t kStatusBytesKept = 16;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The three digits after the status line's first blank, or -1.
 int statusCode(std::string_view line) {
   const std::size_t blank = line.find(' ');
   if (blank == std::string_view::npos || line.size() - blank < 4) return -1;
   const std::string_view code = line.substr(blank + 1, 3);
-  if (!isDigit(code[0]) || !isDigit(code[1]) || !isDigit(code[2])) return -1;
+  if (!util::IsAsciiDigit(code[0]) || !util::IsAsciiDigit(code[1]) || !util::IsAsciiDigit(code[2])) return -1;
   return (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
 }
 
@@ -103,7 +102,7 @@ void HeadNormaliser::takeFieldLine(std::string& out, std::string_view& bytes) {
 }
 
 void HeadNormaliser::takeLineEnded(std::string& out, std::string_view& bytes) {
-  if (isBlank(bytes.front())) {  // the field goes on: its line end and blanks are dropped
+  if (util::IsAsciiBlank(bytes.front())) {  // the field goes on: its line end and blanks are dropped
     heldBlanks_.clear();
     heldCr_ = false;
     phase_ = Phase::kFoldBlanks;

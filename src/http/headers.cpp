@@ -1,5 +1,7 @@
 #include "http/headers.h"
 
+#include "util/ascii.h"
+
 namespace http {
 namespace {
 
@@ -26,20 +28,13 @@ std::string CanonicalHeaderKey(std::string_view name) {
   std::string out(name);
   bool upper = true;
   for (char& c : out) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = upper ? util::AsciiUpper(c) : util::AsciiLower(c);
     upper = c == '-';
   }
   return out;
 }
 
 bool IsInterimStatus(int status) { return status >= 100 && status < 200 && status != 101; }
-
-std::string_view TrimBlanks(std::string_view value) {
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  return value;
-}
 
 const std::string* FindHeader(const Headers& headers, std::string_view name) {
   const std::string key = CanonicalHeaderKey(name);

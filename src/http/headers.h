@@ -20,9 +20,6 @@ std::string CanonicalHeaderKey(std::string_view name);
 // Whether an answer with `status` is an interim one, followed by the real answer.
 bool IsInterimStatus(int status);
 
-// `value` without the blanks and tabs around it, as header values are taken.
-std::string_view TrimBlanks(std::string_view value);
-
 // The first value of `name` (compared in canonical form), or nullptr.
 const std::string* FindHeader(const Headers& headers, std::string_view name);
 

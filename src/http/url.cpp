@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "util/ascii.h"
 #include "util/redacted_url.h"
 #include "util/url_ref.h"
 
@@ -9,11 +10,10 @@ namespace http {
 namespace {
 
 bool isAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Bytes that stand in a path or query as they are; every other byte is %-escaped.
 bool keepsInPathOrQuery(unsigned char c) {
-  if (isAlpha(c) || isDigit(c)) return true;
+  if (isAlpha(c) || util::IsAsciiDigit(c)) return true;
   switch (c) {
     case '-': case '.': case '_': case '~':                      // unreserved
     case '!': case '$': case '&': case '\'': case '(': case ')':  // sub-delims

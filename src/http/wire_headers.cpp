@@ -1,19 +1,10 @@
 #include "http/wire_headers.h"
 
-#include <cctype>
-
 #include "build_info.h"
+#include "util/ascii.h"
 
 namespace http {
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 // Whether the body came in chunks: "chunked" is the last coding named.
 bool isChunked(const Headers& received) {
@@ -23,7 +14,7 @@ bool isChunked(const Headers& received) {
   }
   const std::size_t comma = codings.rfind(',');
   if (comma != std::string_view::npos) codings.remove_prefix(comma + 1);
-  return iequals(TrimBlanks(codings), "chunked");
+  return util::EqualsIgnoringAsciiCase(util::TrimBlanks(codings), "chunked");
 }
 
 }  // namespace
@@ -58,7 +49,7 @@ void AppendHeaderLines(std::string& out, const Headers& headers) {
   out += "\r\n";
 }
 
-bool IsGzip(std::string_view value) { return iequals(TrimBlanks(value), kOfferedEncoding); }
+bool IsGzip(std::string_view value) { return util::EqualsIgnoringAsciiCase(util::TrimBlanks(value), kOfferedEncoding); }
 
 Headers DeliveredHeaders(const Headers& received, bool gzipUndone) {
   Headers delivered = WithoutHeader(received, "Transfer-Encoding");

@@ -1,11 +1,11 @@
 #include "json/key_match.h"
 
 #include "json/utf8.h"
+#include "util/ascii.h"
 
 namespace json {
 namespace {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
 
 }  // namespace
 
@@ -15,12 +15,12 @@ bool FoldEqual(std::string_view key, std::string_view name) {
     if (n >= name.size()) return false;
     const auto c = static_cast<unsigned char>(name[n]);
     if (c < 0x80) {
-      if (upperAscii(static_cast<char>(c)) != upperAscii(k)) return false;
+      if (util::AsciiUpper(static_cast<char>(c)) != util::AsciiUpper(k)) return false;
       ++n;
       continue;
     }
     const Rune rune = DecodeRune(name.substr(n));
-    const char folded = upperAscii(k);
+    const char folded = util::AsciiUpper(k);
     const bool kelvin = rune.value == 0x212A && folded == 'K';
     const bool longS = rune.value == 0x017F && folded == 'S';
     if (!rune.valid || !(kelvin || longS)) return false;

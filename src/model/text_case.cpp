@@ -4,6 +4,7 @@
 #include <wctype.h>
 
 #include "json/utf8.h"
+#include "util/ascii.h"
 
 namespace model {
 namespace {
@@ -22,13 +23,13 @@ const CaseTables& caseTables() {
 }
 
 char32_t lowerRune(char32_t r) {
-  if (r < 0x80) return (r >= 'A' && r <= 'Z') ? r + ('a' - 'A') : r;
+  if (r < 0x80) return static_cast<unsigned char>(util::AsciiLower(static_cast<char>(r)));
   const CaseTables& t = caseTables();
   return t.locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(r), t.locale)) : r;
 }
 
 char32_t titleRune(char32_t r) {
-  if (r < 0x80) return (r >= 'a' && r <= 'z') ? r - ('a' - 'A') : r;
+  if (r < 0x80) return static_cast<unsigned char>(util::AsciiUpper(static_cast<char>(r)));
   const CaseTables& t = caseTables();
   if (!t.locale) return r;
   if (t.toTitle) return static_cast<char32_t>(towctrans_l(static_cast<wint_t>(r), t.toTitle, t.locale));

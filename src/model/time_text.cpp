@@ -4,6 +4,8 @@
 
 #include "model/time_left.h"
 
+#include "util/ascii.h"
+
 namespace model {
 namespace {
 
@@ -73,13 +75,12 @@ class TimeTextReader {
     return util::Result<Instant>::failure("parsing time \"" + std::string(text_) + "\"" + message);
   }
 
-  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
   bool fixedDigits(std::size_t count, std::string_view element, int& value) {
     if (rest_.size() < count) return fail(element);
     value = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      if (!isDigit(rest_[i])) return fail(element);
+      if (!util::IsAsciiDigit(rest_[i])) return fail(element);
       value = value * 10 + (rest_[i] - '0');
     }
     rest_.remove_prefix(count);
@@ -88,8 +89,8 @@ class TimeTextReader {
 
   // The hour may have one digit or two.
   bool hourDigits(int& value) {
-    if (rest_.empty() || !isDigit(rest_[0])) return fail("15");
-    std::size_t count = rest_.size() > 1 && isDigit(rest_[1]) ? 2 : 1;
+    if (rest_.empty() || !util::IsAsciiDigit(rest_[0])) return fail("15");
+    std::size_t count = rest_.size() > 1 && util::IsAsciiDigit(rest_[1]) ? 2 : 1;
     return fixedDigits(count, "15", value);
   }
 
@@ -101,10 +102,10 @@ class TimeTextReader {
 
   // "." and one to nine digits; anything else leaves the text for the zone to refuse.
   void fraction(int& nanos) {
-    if (rest_.size() < 2 || rest_[0] != '.' || !isDigit(rest_[1])) return;
+    if (rest_.size() < 2 || rest_[0] != '.' || !util::IsAsciiDigit(rest_[1])) return;
     std::size_t digits = 0;
     nanos = 0;
-    while (digits < 9 && digits + 1 < rest_.size() && isDigit(rest_[digits + 1])) {
+    while (digits < 9 && digits + 1 < rest_.size() && util::IsAsciiDigit(rest_[digits + 1])) {
       nanos = nanos * 10 + (rest_[digits + 1] - '0');
       ++digits;
     }
@@ -119,8 +120,8 @@ class TimeTextReader {
       rest_.remove_prefix(1);
       return true;
     }
-    if (rest_.size() < 6 || (rest_[0] != '+' && rest_[0] != '-') || rest_[3] != ':' || !isDigit(rest_[1]) ||
-        !isDigit(rest_[2]) || !isDigit(rest_[4]) || !isDigit(rest_[5])) {
+    if (rest_.size() < 6 || (rest_[0] != '+' && rest_[0] != '-') || rest_[3] != ':' || !util::IsAsciiDigit(rest_[1]) ||
+        !util::IsAsciiDigit(rest_[2]) || !util::IsAsciiDigit(rest_[4]) || !util::IsAsciiDigit(rest_[5])) {
       return fail(kZone);
     }
     const int hours = (rest_[1] - '0') * 10 + (rest_[2] - '0');

@@ -17,6 +17,13 @@ inline std::string AsciiLowerText(std::string_view text) {
   return out;
 }
 
+// `text` with its ASCII letters in upper case.
+inline std::string AsciiUpperText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiUpper(c);
+  return out;
+}
+
 constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The value of a hexadecimal digit in either case, or -1.

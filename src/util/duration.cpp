@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "util/ascii.h"
 #include "util/visible_text.h"
 
 namespace util {
@@ -27,13 +28,12 @@ constexpr std::array<Unit, 8> kUnits{{
     {"h", Hour},
 }};
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Consumes leading digits; false on overflow of the signed 64-bit range.
 bool leadingInt(std::string_view& s, std::int64_t& x) {
   x = 0;
   std::size_t i = 0;
-  for (; i < s.size() && isDigit(s[i]); ++i) {
+  for (; i < s.size() && IsAsciiDigit(s[i]); ++i) {
     const int digit = s[i] - '0';
     if (x > (kMaxInt64 - digit) / 10) return false;
     x = x * 10 + digit;
@@ -48,7 +48,7 @@ void leadingFraction(std::string_view& s, std::int64_t& x, double& scale) {
   scale = 1;
   bool overflow = false;
   std::size_t i = 0;
-  for (; i < s.size() && isDigit(s[i]); ++i) {
+  for (; i < s.size() && IsAsciiDigit(s[i]); ++i) {
     if (overflow) continue;
     const int digit = s[i] - '0';
     if (x > (kMaxInt64 - digit) / 10) {
@@ -99,7 +99,7 @@ Result<Duration> ParseDuration(std::string_view text) {
   if (s.empty()) return invalid();
   std::int64_t d = 0;
   while (!s.empty()) {
-    if (!(s[0] == '.' || isDigit(s[0]))) return invalid();
+    if (!(s[0] == '.' || IsAsciiDigit(s[0]))) return invalid();
     std::size_t before = s.size();
     std::int64_t v = 0;
     if (!leadingInt(s, v)) return invalid();
@@ -115,7 +115,7 @@ Result<Duration> ParseDuration(std::string_view text) {
     }
     if (!pre && !post) return invalid();
     std::size_t i = 0;
-    while (i < s.size() && !(s[i] == '.' || isDigit(s[i]))) ++i;
+    while (i < s.size() && !(s[i] == '.' || IsAsciiDigit(s[i]))) ++i;
     if (i == 0) return Result<Duration>::failure("time: missing unit in duration " + shown());
     std::string_view u = s.substr(0, i);
     s.remove_prefix(i);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "util/ascii.h"
 #include "util/quote.h"
 #include "util/redacted_url.h"
 
@@ -9,9 +10,7 @@ namespace util {
 namespace {
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSchemeTail(char c) { return isDigit(c) || c == '+' || c == '-' || c == '.'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isSchemeTail(char c) { return IsAsciiDigit(c) || c == '+' || c == '-' || c == '.'; }
 
 // Splits at the first `separator`, dropping it.
 std::pair<std::string_view, std::string_view> cut(std::string_view s, char separator) {
@@ -25,7 +24,7 @@ std::pair<std::string_view, std::string_view> cut(std::string_view s, char separ
 std::optional<UrlFault> checkEscapes(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '%') continue;
-    if (i + 2 >= s.size() || !isHex(s[i + 1]) || !isHex(s[i + 2])) {
+    if (i + 2 >= s.size() || HexDigitValue(s[i + 1]) < 0 || HexDigitValue(s[i + 2]) < 0) {
       const std::string_view escape = s.substr(i, 3);
       return UrlFault{"invalid URL escape " + QuoteText(escape), escape};
     }
@@ -42,9 +41,7 @@ std::optional<UrlFault> parseWithoutFragment(std::string_view text, UrlReference
   }
   if (!text.empty() && text[0] == ':') return UrlFault{"missing protocol scheme"};
   const std::string_view scheme = SchemeOf(text);
-  url.scheme = std::string(scheme);
-  std::transform(url.scheme.begin(), url.scheme.end(), url.scheme.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  url.scheme = AsciiLowerText(scheme);
   std::string_view rest = scheme.empty() ? text : text.substr(scheme.size() + 1);
   auto [beforeQuery, query] = cut(rest, '?');
   rest = beforeQuery;
@@ -124,7 +121,7 @@ std::optional<UrlFault> SplitHostPort(std::string_view hostPort, HostAndPort& pa
   }
   parts.port = {};
   if (!portPart.empty()) {
-    if (!std::all_of(portPart.begin() + 1, portPart.end(), isDigit)) return invalidPort(portPart);
+    if (!std::all_of(portPart.begin() + 1, portPart.end(), IsAsciiDigit)) return invalidPort(portPart);
     parts.port = portPart.substr(1);
   }
   const std::size_t bad = parts.host.find_first_of(" <>\"{}|\\^`");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/gob.h"
+#include "util/ascii.h"
 
 namespace gob {
 namespace {
@@ -15,9 +16,7 @@ std::string hex(std::string_view text) {
   std::string out;
   int high = -1;
   for (char c : text) {
-    int nibble = -1;
-    if (c >= '0' && c <= '9') nibble = c - '0';
-    if (c >= 'a' && c <= 'f') nibble = c - 'a' + 10;
+    const int nibble = util::HexDigitValue(c);
     if (nibble < 0) continue;
     if (high < 0) {
       high = nibble;
