@@ -43,19 +43,22 @@ char* ReaderInput::writable() {
 
 // Returns the offset after the closing quotation mark, or of a NUL byte, or the end.
 std::size_t ReaderInput::scanString(std::size_t i) {
-  while (i < text_.size()) {
-    const char c = text_[i];
+  // A copy of the view: the loop passes it to calls, which could not be trusted to leave
+  // the member alone, so it would be loaded again for every byte.
+  const std::string_view text = text_;
+  while (i < text.size()) {
+    const char c = text[i];
     if (c == '"') return i + 1;
     if (c == '\0') return i;
     if (c != '\\') {
       ++i;
       continue;
     }
-    const util::JsonUnicodeEscape escape = util::ReadJsonUnicodeEscape(text_, i);
+    const util::JsonUnicodeEscape escape = util::ReadJsonUnicodeEscape(text, i);
     if (escape.width == 0) {
       // Not a "\u" escape: skip the backslash and the escaped character (a NUL is left
       // for the caller to find).
-      i += (i + 1 < text_.size() && text_[i + 1] != '\0') ? 2 : 1;
+      i += (i + 1 < text.size() && text[i + 1] != '\0') ? 2 : 1;
       continue;
     }
     if (escape.loneSurrogate) std::string_view("FFFD").copy(writable() + i + 2, 4);

@@ -85,6 +85,10 @@ Utf8Bytes EncodeUtf8(char32_t rune) {
 }
 
 void AppendUtf8(std::string& out, char32_t rune) {
+  if (rune < 0x80) {  // most of what is written
+    out.push_back(static_cast<char>(rune));
+    return;
+  }
   const Utf8Bytes encoded = EncodeUtf8(rune);
   out.append(encoded.bytes, encoded.size);
 }
