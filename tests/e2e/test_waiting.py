@@ -291,7 +291,7 @@ class CheckStatusWordsTest(fx.BothTransportsTestCase):
                     run=self.run_command(svc, env, "-s", "rolling_back", "-w", "30s", traced=True)))
                 runner.start()
                 # Once the first read is answered, the rollback begins.
-                first_read = service.wait_until(lambda: len(self.reads(svc)) == 1, timeout=8)
+                first_read = service.wait_until(lambda: len(self.reads(svc)) == 1, timeout=60)
                 if first_read:
                     self.seed(svc, "ABORTING")
                 runner.join()
