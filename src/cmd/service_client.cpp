@@ -13,6 +13,7 @@
 #include "i18n/translate.h"
 #include "model/codec.h"
 #include "model/records.h"
+#include "util/ascii.h"
 #include "util/output.h"
 #include "util/process.h"
 #include "util/redacted_url.h"
@@ -32,8 +33,7 @@ std::unique_ptr<http::Transport> newTransport() {
 }
 
 bool unreservedByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
+  return util::IsAsciiLetterOrDigit(static_cast<char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 // The message quotes what others wrote (the address, a value of the answer): shown in

@@ -9,6 +9,7 @@
 #include "host/terminal.h"
 #include "model/phases.h"
 #include "model/time_left.h"
+#include "util/ascii.h"
 #include "util/clock.h"
 #include "util/visible_text.h"
 
@@ -60,7 +61,7 @@ bool parsePlainSeconds(std::string_view text, std::int32_t& out) {
   return true;
 }
 
-bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+bool isNumberChar(char c) { return util::IsAsciiDigit(c) || c == '.'; }
 
 // The nanoseconds of a text that ParseDuration accepted, summed as typed phase
 // durations are: each decimal number read as the nearest double and multiplied by its

@@ -59,7 +59,7 @@ class KeyHash {
 void addCharacter(KeyHash& key, std::uint32_t c) {
   if (c >= 0x80) return;
   const char ascii = util::AsciiLower(static_cast<char>(c));
-  if ((ascii >= 'a' && ascii <= 'z') || util::IsAsciiDigit(ascii)) key.add(static_cast<unsigned char>(ascii));
+  if (util::IsAsciiLetterOrDigit(ascii)) key.add(static_cast<unsigned char>(ascii));
 }
 
 // A value's characters in its type's code units: BMPString's are two bytes wide,

@@ -9,11 +9,9 @@
 namespace http {
 namespace {
 
-bool isAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // Bytes that stand in a path or query as they are; every other byte is %-escaped.
 bool keepsInPathOrQuery(unsigned char c) {
-  if (isAlpha(c) || util::IsAsciiDigit(c)) return true;
+  if (util::IsAsciiLetterOrDigit(static_cast<char>(c))) return true;
   switch (c) {
     case '-': case '.': case '_': case '~':                      // unreserved
     case '!': case '$': case '&': case '\'': case '(': case ')':  // sub-delims

@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "util/ascii.h"
+
 namespace quillmar {
 namespace {
 
@@ -71,8 +73,8 @@ TranslateFunc translateFunc() {
 }  // namespace
 
 std::size_t PlaceholderLengthAt(std::string_view text, std::size_t open) {
-  auto isNameStart = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-  auto isNameChar = [&](char c) { return isNameStart(c) || (c >= '0' && c <= '9'); };
+  auto isNameStart = [](char c) { return util::IsAsciiLetter(c) || c == '_'; };
+  auto isNameChar = [&](char c) { return isNameStart(c) || util::IsAsciiDigit(c); };
   if (open > text.size() || text.substr(open, 3) != "{{.") return 0;
   std::size_t end = open + 3;
   if (end >= text.size() || !isNameStart(text[end])) return 0;

@@ -48,7 +48,7 @@ bool isNonAsciiSpace(char32_t r) {
 
 bool isSeparator(char32_t r) {
   if (r < 0x80) {
-    bool wordChar = (r >= '0' && r <= '9') || (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z') || r == '_';
+    bool wordChar = util::IsAsciiLetterOrDigit(static_cast<char>(r)) || r == '_';
     return !wordChar;
   }
   return isNonAsciiSpace(r);

@@ -25,6 +25,8 @@ inline std::string AsciiUpperText(std::string_view text) {
 }
 
 constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsAsciiLetterOrDigit(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
 
 // The value of a hexadecimal digit in either case, or -1.
 constexpr int HexDigitValue(char c) {

@@ -9,7 +9,6 @@
 namespace util {
 namespace {
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isSchemeTail(char c) { return IsAsciiDigit(c) || c == '+' || c == '-' || c == '.'; }
 
 // Splits at the first `separator`, dropping it.
@@ -90,7 +89,7 @@ UrlFault invalidPort(std::string_view port) { return {"invalid port \"" + std::s
 std::string_view SchemeOf(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (isLetter(c)) continue;
+    if (IsAsciiLetter(c)) continue;
     if (isSchemeTail(c) && i > 0) continue;
     if (c == ':' && i > 0) return text.substr(0, i);
     return {};
