@@ -56,49 +56,40 @@ std::string bmp(const std::string& ascii) {
 constexpr int kUtf8 = V_ASN1_UTF8STRING;
 constexpr int kPrintable = V_ASN1_PRINTABLESTRING;
 
-TEST(NameMatchKey, NamesThatOpenSslTakesForEqualShareTheirKey) {
+// Names that OpenSSL takes for equal share their key; the others here, all of them
+// close to each other, do not.
+TEST(NameMatchKey, AgreesWithOpenSslOnWhichNamesAreEqual) {
   struct Case {
     const char* what;
     std::vector<Attribute> a, b;
+    bool equal;
   };
   const Case cases[] = {
-      {"the same bytes", {{"CN", kUtf8, "Example Root"}}, {{"CN", kUtf8, "Example Root"}}},
-      {"UTF8String and PrintableString", {{"CN", kUtf8, "Example Root"}}, {{"CN", kPrintable, "Example Root"}}},
-      {"letters in another case", {{"O", kUtf8, "Example Corp"}}, {{"O", kUtf8, "EXAMPLE corp"}}},
-      {"blanks around and between", {{"CN", kPrintable, " Example   Root "}}, {{"CN", kUtf8, "example root"}}},
-      {"a BMPString", {{"CN", V_ASN1_BMPSTRING, bmp("Example Root")}}, {{"CN", kUtf8, "example root"}}},
-      {"a T61String", {{"CN", V_ASN1_T61STRING, "Example Root"}}, {{"CN", kUtf8, "Example Root"}}},
-      {"letters beyond ASCII", {{"CN", kUtf8, "Wurzel \xc3\x84rger"}}, {{"CN", kUtf8, "WURZEL \xc3\x84RGER"}}},
+      {"the same bytes", {{"CN", kUtf8, "Example Root"}}, {{"CN", kUtf8, "Example Root"}}, true},
+      {"UTF8String and PrintableString", {{"CN", kUtf8, "Example Root"}}, {{"CN", kPrintable, "Example Root"}}, true},
+      {"letters in another case", {{"O", kUtf8, "Example Corp"}}, {{"O", kUtf8, "EXAMPLE corp"}}, true},
+      {"blanks around and between", {{"CN", kPrintable, " Example   Root "}}, {{"CN", kUtf8, "example root"}}, true},
+      {"a BMPString", {{"CN", V_ASN1_BMPSTRING, bmp("Example Root")}}, {{"CN", kUtf8, "example root"}}, true},
+      {"a T61String", {{"CN", V_ASN1_T61STRING, "Example Root"}}, {{"CN", kUtf8, "Example Root"}}, true},
+      {"letters beyond ASCII", {{"CN", kUtf8, "Wurzel \xc3\x84rger"}}, {{"CN", kUtf8, "WURZEL \xc3\x84RGER"}}, true},
       {"a relative name of two attributes in either order",
        {{"C", kPrintable, "DE"}, {"O", kUtf8, "Example"}, {"CN", kUtf8, "Root", true}},
-       {{"C", kPrintable, "DE"}, {"CN", kUtf8, "Root"}, {"O", kUtf8, "Example", true}}},
-  };
-  for (const Case& c : cases) {
-    const Name a = makeName(c.a), b = makeName(c.b);
-    ASSERT_EQ(X509_NAME_cmp(a.get(), b.get()), 0) << c.what;
-    const auto keyA = NameMatchKey(derOf(a.get())), keyB = NameMatchKey(derOf(b.get()));
-    ASSERT_TRUE(keyA && keyB) << c.what;
-    EXPECT_EQ(*keyA, *keyB) << c.what;
-  }
-}
-
-TEST(NameMatchKey, TellsApartNamesThatDiffer) {
-  struct Case {
-    const char* what;
-    std::vector<Attribute> a, b;
-  };
-  const Case cases[] = {
-      {"another value", {{"CN", kUtf8, "Example Root 1"}}, {{"CN", kUtf8, "Example Root 2"}}},
-      {"another attribute type", {{"CN", kUtf8, "Example"}}, {{"O", kUtf8, "Example"}}},
+       {{"C", kPrintable, "DE"}, {"CN", kUtf8, "Root"}, {"O", kUtf8, "Example", true}},
+       true},
+      {"another value", {{"CN", kUtf8, "Example Root 1"}}, {{"CN", kUtf8, "Example Root 2"}}, false},
+      {"another attribute type", {{"CN", kUtf8, "Example"}}, {{"O", kUtf8, "Example"}}, false},
       {"relative names in another order",
        {{"C", kPrintable, "DE"}, {"CN", kUtf8, "Root"}},
-       {{"CN", kUtf8, "Root"}, {"C", kPrintable, "DE"}}},
-      {"one relative name more", {{"CN", kUtf8, "Root"}}, {{"CN", kUtf8, "Root"}, {"CN", kUtf8, "Root"}}},
+       {{"CN", kUtf8, "Root"}, {"C", kPrintable, "DE"}},
+       false},
+      {"one relative name more", {{"CN", kUtf8, "Root"}}, {{"CN", kUtf8, "Root"}, {"CN", kUtf8, "Root"}}, false},
   };
   for (const Case& c : cases) {
     const Name a = makeName(c.a), b = makeName(c.b);
-    ASSERT_NE(X509_NAME_cmp(a.get(), b.get()), 0) << c.what;
-    EXPECT_NE(NameMatchKey(derOf(a.get())), NameMatchKey(derOf(b.get()))) << c.what;
+    ASSERT_EQ(X509_NAME_cmp(a.get(), b.get()) == 0, c.equal) << c.what;
+    const auto keyA = NameMatchKey(derOf(a.get())), keyB = NameMatchKey(derOf(b.get()));
+    ASSERT_TRUE(keyA && keyB) << c.what;
+    EXPECT_EQ(*keyA == *keyB, c.equal) << c.what;
   }
 }
 
