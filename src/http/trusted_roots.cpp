@@ -54,11 +54,12 @@ std::vector<std::string> splitColons(std::string_view text) {
 
 // Whether a source that was not read is passed over for the next: one that is missing,
 // no regular file, or that this user may not open (as a bundle of another user's), so
-// that such a file among the well-known places does not stop https. One that opens but
-// cannot be read whole is an error.
+// that such a file among the well-known places does not stop https, and one read before
+// under another name. One that opens but cannot be read whole is an error.
 bool passedOver(util::BoundedFile::Outcome outcome) {
   using Outcome = util::BoundedFile::Outcome;
-  return outcome == Outcome::kMissing || outcome == Outcome::kNotRegular || outcome == Outcome::kNotOpened;
+  return outcome == Outcome::kMissing || outcome == Outcome::kNotRegular || outcome == Outcome::kNotOpened ||
+         outcome == Outcome::kReadBefore;
 }
 
 // The names of a directory's entries, sorted, counted against `budget`. A directory
@@ -180,7 +181,7 @@ util::Result<TrustedRoots> AssembleTrustedRoots(const RootSources& sources) {
     if (util::Error err = listDirectory(dir, namesLeft, paths)) return failure(err);
     for (const auto& path : paths) {
       const util::BoundedFile file = collector.read(path, std::min(kMaxRootFileBytes, bytesLeft));
-      if (passedOver(file.outcome) || file.outcome == Outcome::kReadBefore) continue;
+      if (passedOver(file.outcome)) continue;
       if (file.outcome == Outcome::kTooLarge && bytesLeft < kMaxRootFileBytes) {
         return failure("read " + util::VisibleOneLine(path) + ": more than " + util::SizeText(kMaxRootDirectoryBytes) +
                        " in the certificate directories");
